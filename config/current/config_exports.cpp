@@ -1,0 +1,23 @@
+/*
+ * Exports of the current build only: Tarsolin_GetInterPolType, and
+ * ConvertMDX2VrexTab with its column-mode argument.
+ */
+#include "convert/mdx_to_text.h"
+#include "exports/export.h"
+#include "tarsolin.h"
+
+extern "C" TARSOLIN_EXPORT int32_t Tarsolin_GetInterPolType(ModelHandle *handle)
+{
+    if (!handle || !handle->model)
+        return 0;
+    return handle->model->interPolType;
+}
+
+TARSOLIN_EXPORT int ConvertMDX2VrexTab(const char *mdxPath,
+                                       const char *tablePath,
+                                       int independentColumns)
+{
+    return Guarded(1, [&] {
+        return MdxToText(mdxPath, tablePath, independentColumns);
+    });
+}

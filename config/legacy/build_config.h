@@ -1,0 +1,15 @@
+/* Legacy build; config/current/build_config.h lists every difference. */
+#ifndef TARSOLIN_BUILD_CONFIG_H
+#define TARSOLIN_BUILD_CONFIG_H
+
+namespace build {
+
+constexpr const char *kName = "legacy";
+constexpr bool kHasLookup = false;
+constexpr bool kHasColumnMode = false;
+
+inline double Third(double sum) { return sum * 0.3333333333333333; }
+
+} // namespace build
+
+#endif

@@ -1,0 +1,3 @@
+#include "convert/mdx_to_text.h"
+
+int MdxToText(const char *, const char *, int) { return 1; }

@@ -1,0 +1,3 @@
+#include "convert/table_text.h"
+
+int PrepareContinuations(char *, char) { return 0; }

@@ -1,0 +1,3 @@
+#include "convert/text_to_mdx.h"
+
+int TextToMdx(const char *, const char *) { return 1; }

@@ -1,0 +1,2 @@
+// The shared library is the configuration's core archive linked whole; this
+// translation unit only gives the target a source of its own.

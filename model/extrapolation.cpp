@@ -1,0 +1,1 @@
+// extrapolation: filled in with evaluation.

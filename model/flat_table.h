@@ -1,0 +1,38 @@
+/*
+ * flat_table.h - loading a table tree from a FlatTable.
+ *
+ * A FlatTable encodes one node as: P, P grid points, M, then either P child
+ * encodings (M == 0) or P*M dependent values, point-major (M > 0).  Counts
+ * are doubles truncated toward zero.  No length travels with it: the
+ * reader consumes exactly what the nesting defines.
+ */
+#ifndef TARSOLIN_FLAT_TABLE_H
+#define TARSOLIN_FLAT_TABLE_H
+
+#include <stdint.h>
+
+#include "tarsolin.h"
+
+// Checks the structure of a FlatTable without building anything: every
+// count finite and within int32 after truncation, at least one point per
+// axis, a non-negative marker, every leaf at the same depth with the same
+// positive dependent count, and the whole encoding addressable by an int32
+// index.  On success stores the depth and dependent count.
+bool CheckFlatTable(const double *flat, int32_t *num_inds, int32_t *num_deps);
+
+// Reads one node encoding at *index into node (copying everything) and
+// leaves *index just past it.  Expects a table that CheckFlatTable passed.
+void ReadFlatNode(TableNode *node, const double *flat, int32_t *index);
+
+// Loads the whole model: releases what the record held before, builds the
+// tree, derives num_inds and num_deps, makes tree_ind, extrap_kind,
+// inputs, outputs and derivs, and resets the settings.  A table that
+// CheckFlatTable refuses (or a null one) leaves the model unloaded: tree
+// empty, counts 0, arrays null; the result is then false.
+bool LoadFlatTable(TableModel *model, const double *flat);
+
+// Carries a completed kind list into the leaves: ApplyEndCondition with
+// kind on every dependent of every leaf below node.
+void PropagateExtrap(TableNode *node, int32_t kind);
+
+#endif
