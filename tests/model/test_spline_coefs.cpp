@@ -1,0 +1,107 @@
+// Spline coefficients: the worked cases of the approximating spline, its
+// end conditions, and the one place where the two builds differ.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "build_config.h"
+#include "model/spline_coefs.h"
+#include "model/table_model.h"
+
+namespace {
+
+struct SplineCase {
+    const char *what;
+    std::vector<double> grid, values;
+    int32_t kind;
+    std::vector<double> expected; // exact rationals, compared to 1 ulp
+};
+
+std::vector<double> Coefs(const std::vector<double> &x, const std::vector<double> &y,
+                          int32_t kind)
+{
+    const int32_t n = static_cast<int32_t>(x.size());
+    std::vector<double> c(SplineCoefCount(n));
+    BuildSplineCoefs(x.data(), y.data(), c.data(), n);
+    ApplyEndCondition(x.data(), y.data(), c.data(), n, kind);
+    return c;
+}
+
+const SplineCase kCases[] = {
+    {"peak below the data", {0, 1, 2}, {0, 3, 0}, Linear, {0, 1, 2, 2, 2, 1, 0}},
+    {"equal widths", {0, 1, 2}, {0, 3, 3}, Linear, {0, 1, 2, 2.5, 3, 3, 3}},
+    {"junction in the width ratio", {0, 1, 3}, {0, 3, 3}, Linear,
+     {0, 1, 2, 7.0 / 3, 3, 3, 3}},
+    {"four points", {0, 1, 2, 3}, {0, 3, 1, 0}, Linear,
+     {0, 1, 2, 13.0 / 6, 7.0 / 3, 5.0 / 3, 7.0 / 6, 2.0 / 3, 1.0 / 3, 0}},
+    {"four points periodic", {0, 1, 2, 3}, {0, 3, 1, 0}, Periodic,
+     {2.0 / 3, 1, 2, 13.0 / 6, 7.0 / 3, 5.0 / 3, 7.0 / 6, 2.0 / 3, 1.0 / 3, 2.0 / 3}},
+    {"four points half period", {0, 1, 2, 3}, {0, 3, 1, 0}, HalfPeriod,
+     {1, 1, 2, 13.0 / 6, 7.0 / 3, 5.0 / 3, 7.0 / 6, 2.0 / 3, 1.0 / 3, 1.0 / 3}},
+    {"two points", {0, 1}, {2, 5}, Linear, {2, 3, 4, 5}},
+    {"two points periodic", {0, 1}, {2, 5}, Periodic, {2.5, 3, 4, 4.5}},
+    {"two points half period", {0, 1}, {2, 5}, HalfPeriod, {3, 3, 4, 4}},
+    {"one point", {4}, {7}, Periodic, {7}},
+    {"constant leaves the ends", {0, 1, 2, 3}, {0, 3, 1, 0}, Constant,
+     {0, 1, 2, 13.0 / 6, 7.0 / 3, 5.0 / 3, 7.0 / 6, 2.0 / 3, 1.0 / 3, 0}},
+    {"even leaves the ends", {0, 1}, {2, 5}, Even, {2, 3, 4, 5}},
+    {"odd leaves the ends", {0, 1}, {2, 5}, Odd, {2, 3, 4, 5}},
+    {"unknown kind leaves the ends", {0, 1}, {2, 5}, 999, {2, 3, 4, 5}},
+};
+
+TEST(SplineCoefs, WorkedCases)
+{
+    for (const SplineCase &c : kCases) {
+        const std::vector<double> got = Coefs(c.grid, c.values, c.kind);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const double ulp = std::nextafter(std::fabs(c.expected[i]), INFINITY) -
+                               std::fabs(c.expected[i]);
+            EXPECT_NEAR(got[i], c.expected[i], ulp) << c.what << " at " << i;
+        }
+    }
+}
+
+TEST(SplineCoefs, CountIsThreeNMinusTwo)
+{
+    EXPECT_EQ(SplineCoefCount(1), 1);
+    EXPECT_EQ(SplineCoefCount(2), 4);
+    EXPECT_EQ(SplineCoefCount(1000), 2998);
+}
+
+TEST(SplineCoefs, EndSlopesAreChordSlopesAndJunctionsAreC1)
+{
+    const std::vector<double> x = {-1, 0.25, 0.5, 2, 7};
+    const std::vector<double> y = {3, -1, 4, 1, 5};
+    const std::vector<double> c = Coefs(x, y, Linear);
+    EXPECT_EQ(c[0], y[0]);
+    EXPECT_EQ(c[12], y[4]);
+    EXPECT_NEAR(3 * (c[1] - c[0]) / (x[1] - x[0]), (y[1] - y[0]) / (x[1] - x[0]), 1e-12);
+    EXPECT_NEAR(3 * (c[12] - c[11]) / (x[4] - x[3]), (y[4] - y[3]) / (x[4] - x[3]), 1e-12);
+    for (int k = 1; k < 4; ++k) {
+        const double left = 3 * (c[3 * k] - c[3 * k - 1]) / (x[k] - x[k - 1]);
+        const double right = 3 * (c[3 * k + 1] - c[3 * k]) / (x[k + 1] - x[k]);
+        EXPECT_NEAR(left, right, 1e-12) << "knot " << k;
+    }
+}
+
+TEST(SplineCoefs, ThreeEqualGridPointsGiveANanKnot)
+{
+    const std::vector<double> c = Coefs({1, 1, 1}, {0, 1, 2}, Linear);
+    EXPECT_TRUE(std::isnan(c[3]));
+}
+
+// Thirds by division (current) or by multiplying with the double nearest
+// 1/3 (legacy): (1*2 + 3)/3 is 1.6666666666666667, 5*0.3333333333333333 is
+// 1.6666666666666665.
+TEST(SplineCoefs, ThirdsFollowTheBuild)
+{
+    const std::vector<double> c = Coefs({0, 1}, {1, 3}, Linear);
+    const bool current = std::strcmp(build::kName, "current") == 0;
+    const double expected = current ? 1.6666666666666667 : 1.6666666666666665;
+    EXPECT_EQ(c[1], expected);
+}
+
+} // namespace
