@@ -182,7 +182,7 @@ class SvgWriter {
                     "\"/>\n";
         for (size_t d = 0; d < series.size(); ++d)
             Curve(series[d], y_axis, d, id);
-        if (markers && plot_.grid_x.size() <= kMaxMarkedPoints)
+        if (markers && !Dense())
             Markers(y_axis);
         Rug(bottom);
         out_ += "<rect class=\"frame\" x=\"" + Fixed(kLeft) + "\" y=\"" +
@@ -294,16 +294,23 @@ class SvgWriter {
     }
 
     // The swept axis's grid points as short ticks rising from the panel's
-    // foot.
+    // foot.  A grid too dense for circles gets fainter, shorter ticks, so
+    // that it shades the foot instead of hiding it.
     void Rug(double bottom)
     {
+        const bool dense = Dense();
+        const std::string style =
+            dense ? "\" stroke-opacity=\"0.35\" stroke-width=\"0.6" : "";
+        const double length = dense ? kRugLength / 2 : kRugLength;
         for (double g : plot_.grid_x) {
             std::string px = Fixed(x_axis_.Map(g));
             out_ += "<line class=\"gridpoint\" x1=\"" + px + "\" x2=\"" + px +
                     "\" y1=\"" + Fixed(bottom) + "\" y2=\"" +
-                    Fixed(bottom - kRugLength) + "\"/>\n";
+                    Fixed(bottom - length) + style + "\"/>\n";
         }
     }
+
+    bool Dense() const { return plot_.grid_x.size() > kMaxMarkedPoints; }
 
     void Legend()
     {
@@ -322,12 +329,19 @@ class SvgWriter {
                     Escape(plot_.output_names[d]) + "</text>\n";
         }
         y += 32;
-        out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 12) +
-                "\" x2=\"" + Fixed(kLegendLeft + 12) + "\" y1=\"" + Fixed(y) +
+        out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 6) +
+                "\" x2=\"" + Fixed(kLegendLeft + 6) + "\" y1=\"" + Fixed(y) +
                 "\" y2=\"" + Fixed(y - kRugLength) + "\"/>\n";
+        if (!Dense())
+            out_ += "<circle cx=\"" + Fixed(kLegendLeft + 18) + "\" cy=\"" +
+                    Fixed(y - 4) + "\" r=\"3.2\" fill=\"#555\"/>\n";
         out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft + 32) +
-                "\" y=\"" + Fixed(y) + "\">grid point of " +
+                "\" y=\"" + Fixed(y) + "\">grid points of " +
                 Escape(plot_.x_label) + "</text>\n";
+        out_ += "<text class=\"note\" x=\"" + Fixed(kLegendLeft + 32) +
+                "\" y=\"" + Fixed(y + 16) + "\">" +
+                std::to_string(plot_.grid_x.size()) + " in the sweep" +
+                "</text>\n";
         out_ += "</g>\n";
     }
 
