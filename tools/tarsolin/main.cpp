@@ -144,6 +144,27 @@ int main(int argc, char **argv)
                         "its gaps filled")
         ->type_name("K");
 
+    // CLI11 reports a mistyped command only as a missing one; name it.
+    for (int k = 1; k < argc; ++k) {
+        std::string arg = argv[k];
+        if (arg == "--lib") {
+            ++k;
+            continue;
+        }
+        if (arg.empty() || arg[0] == '-')
+            continue;
+        bool known = false;
+        for (const CLI::App *command : app.get_subcommands({}))
+            known |= command->check_name(arg);
+        if (!known) {
+            std::cerr << "tarsolin: unknown command '" << arg
+                      << "' (choose info, eval, sweep, plot, to-mdx or "
+                         "to-text)\nRun 'tarsolin --help' for usage.\n";
+            return kUsageError;
+        }
+        break;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &e) {
