@@ -451,7 +451,7 @@ class BadInputTest(ToolTestCase):
     def test_trailing_numbers_are_ignored_with_a_warning(self):
         result = run("info", write("trailing.tab", "2, 0, 1, 1, 5, 7, 8, 9"))
         self.assertOk(result)
-        self.assertIn("2 numbers after the end of the table are ignored",
+        self.assertIn("2 numbers after the end of the table ignored",
                       result.stderr)
 
     def test_command_line(self):

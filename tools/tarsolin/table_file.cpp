@@ -38,6 +38,11 @@ size_t LineOf(const std::string &text, size_t offset)
                               '\n'));
 }
 
+std::string Numbers(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " number" : " numbers");
+}
+
 std::string Ordinal(int input) { return "input " + std::to_string(input + 1); }
 
 // Walks the FlatTable encoding once, checking every count before it is
@@ -86,7 +91,7 @@ class FlatWalker {
             Fail(numbers_.empty() ? 0 : numbers_.size() - 1,
                  "the table ends early: " + Item(index_) + " (" + what +
                      ") is missing; the list holds " +
-                     std::to_string(numbers_.size()) + " numbers");
+                     Numbers(numbers_.size()));
         return numbers_[index_++];
     }
 
@@ -124,8 +129,7 @@ class FlatWalker {
                                  " gives " + input + " " +
                                  std::to_string(points) +
                                  " grid points, but only " +
-                                 std::to_string(Remaining()) +
-                                 " numbers follow");
+                                 Numbers(Remaining()) + " follow");
         size_t grid_item = index_;
         const double *grid = numbers_.data() + index_;
         index_ += static_cast<size_t>(points);
@@ -150,7 +154,7 @@ class FlatWalker {
                      " points of " + std::to_string(outputs) +
                      " outputs need " + std::to_string(values) +
                      " values after " + Item(marker_item) + ", but only " +
-                     std::to_string(Remaining()) + " numbers follow");
+                     Numbers(Remaining()) + " follow");
         NoteValues(numbers_.data() + index_, static_cast<size_t>(points));
         index_ += static_cast<size_t>(values);
         shape_.leaf_points += static_cast<size_t>(points);
@@ -327,8 +331,8 @@ TableFile ReadTableFile(const Library &library, const std::string &path)
     }
     file.shape = CheckFlatTable(file.numbers, path, text, offsets);
     if (file.shape.items < file.numbers.size())
-        Warn(path + ": " + std::to_string(file.numbers.size() - file.shape.items) +
-             " numbers after the end of the table are ignored");
+        Warn(path + ": " + Numbers(file.numbers.size() - file.shape.items) +
+             " after the end of the table ignored");
     return file;
 }
 
