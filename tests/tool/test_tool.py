@@ -187,6 +187,7 @@ class EvalTest(ToolTestCase):
     LOOKUP_CASES = [
         ((1.0, 1.0), [4.0], [0.0, 0.0]),
         ((0.0, 0.0), [0.0], [2.0, 2.0]),
+        # A miss writes no derivative; the tool shows it as nan.
         ((0.5, 0.0), [math.inf], None),
     ]
 
@@ -212,6 +213,8 @@ class EvalTest(ToolTestCase):
                 self.assertEqual(rows[0][2:3], outputs)
                 if derivs is not None:
                     self.assertEqual(rows[0][3:5], derivs)
+                else:
+                    self.assertTrue(math.isnan(rows[0][3]))
         # The lookup keyword turns the kinds given before it into constant.
         result = run("eval", self.table, "--at", "0.5,0", "--interp", "LOOKUP")
         self.assertOk(result)

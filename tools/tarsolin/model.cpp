@@ -1,6 +1,6 @@
 #include "model.h"
 
-#include <cctype>
+#include <limits>
 
 #include "errors.h"
 
@@ -166,13 +166,19 @@ void Model::Keyword(const char *keyword, double *data)
 
 void Model::Evaluate(const double *x)
 {
-    EvalWorkspace *workspace = handle().model->workspace;
+    ModelHandle &h = handle();
+    EvalWorkspace *workspace = h.model->workspace;
     for (int i = 0; i < num_inds_; ++i) {
-        handle().inputs[i] = x[i];
+        h.inputs[i] = x[i];
         if (workspace && workspace->range_flags)
             workspace->range_flags[i] = 0;
     }
-    library_.evaluate(&handle());
+    // A lookup miss leaves its derivative entries as they were; NaN shows
+    // them as not given instead of repeating the previous point's.
+    for (int d = 0; d < num_deps_; ++d)
+        for (int i = 0; i < num_inds_; ++i)
+            h.derivs[d][i] = std::numeric_limits<double>::quiet_NaN();
+    library_.evaluate(&h);
 }
 
 int32_t Model::RangeFlags(int i) const

@@ -59,7 +59,8 @@ class Model {
 
     // Evaluates at x (NumInputs() values).  The range flags are cleared
     // first, so that after the call they describe this point alone (the
-    // library only ever ORs bits into them).
+    // library only ever ORs bits into them); so are the derivatives (to
+    // NaN), so that an entry the library does not write reads as nan.
     void Evaluate(const double *x);
 
     double Output(int d) const { return handle().outputs[d]; }
