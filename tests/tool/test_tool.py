@@ -329,6 +329,13 @@ class PlotTest(ToolTestCase):
         self.assertEqual(self.count(root, "circle", "marker"), 2 * 11)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 11)
         self.assertEqual(self.count(root, "rect", "outside"), 4)
+        # Ticks on both axes of both panels, each with its number.
+        self.assertGreaterEqual(self.count(root, "line", "tick"), 4 * 4)
+        for panel in ("values", "derivatives"):
+            group = next(g for g in root.iter(SVG + "g") if g.get("id") == panel)
+            numbers = [t.text for t in group.iter(SVG + "text")
+                       if re.fullmatch(r"-?[0-9.]+(e[-+]?\d+)?", t.text or "")]
+            self.assertGreaterEqual(len(numbers), 8, panel)
         texts = [t.text for t in root.iter(SVG + "text")]
         for label in ("y1", "y2", "x2", "d/dx2", "value"):
             self.assertIn(label, texts)
