@@ -215,11 +215,16 @@ class EvalTest(ToolTestCase):
                     self.assertEqual(rows[0][3:5], derivs)
                 else:
                     self.assertTrue(math.isnan(rows[0][3]))
-        # The lookup keyword turns the kinds given before it into constant.
+        # Constant is the default under lookup; kinds asked for are kept.
         result = run("eval", self.table, "--at", "0.5,0", "--interp", "LOOKUP")
         self.assertOk(result)
         self.assertIn("lookup; extrapolation constant, constant", result.stdout)
         self.assertIn("lookup gives values only on grid points", result.stdout)
+        result = run("eval", self.table, "--at", "2,0", "--interp", "lookup",
+                     "--extrap", "linear")
+        self.assertOk(result)
+        self.assertIn("lookup; extrapolation linear, linear", result.stdout)
+        self.assertRegex(result.stdout, r"y1 +6 +4 +")
 
     def test_human_form(self):
         result = run("eval", self.table, "--at", "1.5 0.5", "--extrap", "CONSTANT")

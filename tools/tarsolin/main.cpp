@@ -61,9 +61,8 @@ constexpr const char kModelFooter[] =
     "TYPE: nospline (piecewise linear), lastspline (spline along the last\n"
     "input), deepspline (spline along every input), lookup (grid values only,\n"
     "+inf between them; current build).\n"
-    "KIND: linear, periodic, halfperiod, constant, even, odd.  The settings are\n"
-    "given to the library in this order: the kinds, then the type, so lookup\n"
-    "turns the kinds into constant, as it does in a simulator.";
+    "KIND: linear, periodic, halfperiod, constant, even, odd; the default is\n"
+    "linear, and constant under lookup.";
 
 constexpr const char kEvalFooter[] =
     "Prints the outputs, the derivative of each output with respect to each\n"

@@ -117,6 +117,10 @@ Settings ParseSettings(const std::string &interp, const std::string &extrap,
                        std::to_string(num_inds) +
                        (num_inds == 1 ? " input" : " inputs") +
                        " (give one kind per input, or one for all)");
+    } else if (settings.interp == "lookup") {
+        // Lookup means grid values only; its own variant of constant keeps
+        // that true beyond the grid, where linear would invent values.
+        settings.extrap.assign(static_cast<size_t>(num_inds), "constant");
     }
     return settings;
 }
@@ -130,10 +134,12 @@ Model::Model(const Library &library, const TableFile &table,
     if (!h.model)
         DataError(library_.path + " made no model record");
     Keyword("table", flat_.data());
-    for (const std::string &kind : settings.extrap)
-        Keyword(kind.c_str());
+    // The type first: "lookup" turns the kinds stored before it into
+    // constant, and the kinds asked for are to stay as asked.
     if (!settings.interp.empty())
         Keyword(settings.interp.c_str());
+    for (const std::string &kind : settings.extrap)
+        Keyword(kind.c_str());
 
     int32_t inds = 0, deps = 0;
     library_.create_model("link", nullptr, &h, &inds, &deps);

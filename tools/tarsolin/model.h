@@ -2,8 +2,8 @@
  * model.h - one table model, built and released through the library's
  * keyword road exactly as a simulator drives it:
  *
- *   null keyword -> "table" (the FlatTable) -> one extrapolation keyword
- *   per input -> the interpolation keyword -> "link" -> evaluate ... ->
+ *   null keyword -> "table" (the FlatTable) -> the interpolation keyword
+ *   -> one extrapolation keyword per input -> "link" -> evaluate ... ->
  *   Tarsolin_FreeModel
  *
  * The handle's inputs, outputs and derivs are the model's own arrays; the
@@ -30,7 +30,9 @@ struct Settings {
 
 // Checks --interp and --extrap (a comma-separated list, one kind per
 // input, or a single kind for every input) against the table and the
-// loaded library's build; throws a usage error otherwise.
+// loaded library's build; throws a usage error otherwise.  Without
+// --extrap the kinds are the library's default (linear), except under
+// lookup, where they are constant.
 Settings ParseSettings(const std::string &interp, const std::string &extrap,
                        int num_inds, const Library &library);
 
