@@ -224,7 +224,7 @@ class EvalTest(ToolTestCase):
                      "--extrap", "linear")
         self.assertOk(result)
         self.assertIn("lookup; extrapolation linear, linear", result.stdout)
-        self.assertRegex(result.stdout, r"y1 +6 +4 +")
+        self.assertRegex(result.stdout, r"y1 +4 +2 +")
 
     def test_human_form(self):
         result = run("eval", self.table, "--at", "1.5 0.5", "--extrap", "CONSTANT")
