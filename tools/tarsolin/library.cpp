@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <vector>
@@ -72,8 +73,14 @@ std::string DefaultLibraryPath(std::string *searched)
     for (const std::string &candidate : candidates) {
         if (searched)
             *searched += (searched->empty() ? "" : ", ") + candidate;
-        if (Exists(candidate))
-            return candidate;
+        if (Exists(candidate)) {
+            // Shown in messages and by info: the plain path, not
+            // ".../tools/tarsolin/../../libtarsolin.so".
+            char *resolved = realpath(candidate.c_str(), nullptr);
+            std::string path = resolved ? resolved : candidate;
+            free(resolved);
+            return path;
+        }
     }
     return std::string();
 }

@@ -3,6 +3,7 @@
  * an SVG picture.
  */
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,13 +33,36 @@ struct SweepPlan {
     long long steps = 0;    // intervals: steps + 1 points
     std::vector<double> base;
 
-    // Point i of steps + 1, from `from` to exactly `to`.
+    // Point i of steps + 1, from exactly `from` to exactly `to`.  The even
+    // spacing is rounded to 15 significant digits of the larger end (and
+    // at least 6 of the step), so that a sweep from 0.6 to 0.7 runs
+    // through 0.62 and 0.66 rather than the doubles a plain sum reaches
+    // (0.6599999999999999).  Every row shows, and the model is evaluated
+    // at, the double printed.
     double X(long long i) const
     {
+        if (i == 0 || from == to)
+            return from;
         if (i == steps)
             return to;
-        return from + (to - from) * (static_cast<double>(i) /
-                                     static_cast<double>(steps));
+        const long double n = static_cast<long double>(steps);
+        const long double k = static_cast<long double>(i);
+        const long double exact = (static_cast<long double>(from) * (n - k) +
+                                   static_cast<long double>(to) * k) / n;
+        const long double step = (static_cast<long double>(to) - from) / n;
+        const long double larger = std::max(std::fabs(static_cast<long double>(from)),
+                                            std::fabs(static_cast<long double>(to)));
+        long double places = std::max(14 - std::floor(std::log10(larger)),
+                                      6 - std::floor(std::log10(std::fabs(step))));
+        places = std::min(std::max(places, 0.0L), 350.0L);
+        char text[1024];
+        auto written = std::to_chars(text, text + sizeof text, exact,
+                                     std::chars_format::fixed,
+                                     static_cast<int>(places));
+        double value = static_cast<double>(exact);
+        if (written.ec == std::errc())
+            std::from_chars(text, written.ptr, value);
+        return value == 0 ? 0.0 : value; // no -0 from rounding
     }
 };
 
