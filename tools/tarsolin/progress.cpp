@@ -43,7 +43,7 @@ void Progress::Show(unsigned long long done)
     double percent = total_ ? 100.0 * static_cast<double>(done) /
                                   static_cast<double>(total_)
                             : 100.0;
-    std::fprintf(stderr, "\r%s: %3.0f%% (%llu of %llu)", what_.c_str(),
+    std::fprintf(stderr, "\r%s: %3.0f%% (%llu of %llu points)", what_.c_str(),
                  percent, done, total_);
     std::fflush(stderr);
 }

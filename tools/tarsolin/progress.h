@@ -12,7 +12,7 @@
 
 namespace tool {
 
-// Counted work: "sweep: 45% (4500 of 10001 points)".
+// Counted points: "sweep: 45% (4500 of 10001 points)".
 class Progress {
   public:
     Progress(std::string what, unsigned long long total);
