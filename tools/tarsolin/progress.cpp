@@ -82,7 +82,7 @@ int RunShowingTime(const std::string &what, const std::function<int()> &work)
             if (elapsed < kQuiet)
                 continue;
             shown = true;
-            std::fprintf(stderr, "\r%s: %.0f s", what.c_str(),
+            std::fprintf(stderr, "\r%s: %.1f s", what.c_str(),
                          std::chrono::duration<double>(elapsed).count());
             std::fflush(stderr);
         }
