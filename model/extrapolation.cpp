@@ -21,15 +21,22 @@ struct Wrapped {
 
 // Input far beyond the grid (the wrap count does not fit int32): distance
 // is t's distance past the end it lies beyond.  fmod is exact, so the
-// remainder r lies in [0, P) and the input lands inside the grid; the
-// count w = floor(distance / P) + 1 is odd exactly when the quotient is
-// even, i.e. when the remainder modulo 2P is below P.
+// remainder r lies in [0, P) and the input lands inside the grid (up to
+// the rounding of P and of the final sum, which the clamp takes back);
+// the count w = floor(distance / P) + 1 is odd exactly when the quotient
+// is even, i.e. when the remainder modulo 2P is below P.  An infinite
+// distance has no remainder: NaN.
 Wrapped WrapFar(double distance, double period, bool above, double first,
                 double last)
 {
     const double r = std::fmod(distance, period);
     const bool odd = std::fmod(distance, 2 * period) < period;
-    return {above ? first + r : last - r, odd};
+    double t = above ? first + r : last - r;
+    if (t < first)
+        t = first;
+    else if (t > last)
+        t = last;
+    return {t, odd};
 }
 
 Wrapped Wrap(double t, double first, double last)
