@@ -31,6 +31,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Value and slope of one segment, one dependent.
 struct ValueSlope {
@@ -38,25 +41,40 @@ struct ValueSlope {
     double slope;
 };
 
-// Index of the first element of x[begin..n) for which pred holds, or n.
-// Scans in blocks whose comparisons carry no early exit (so the compiler
-// can do them side by side), then finds the element inside the block that
-// holds one: the same index a plain scan from begin returns, for every
-// input and every grid, NaN included.
-template <typename Pred>
-inline int32_t FirstWhere(const double *x, int32_t begin, int32_t n, Pred pred)
+// The comparisons the two searches stop at.
+enum class Stop { Below, NotAbove }; // t < x[k], t <= x[k]
+
+template <Stop stop>
+inline bool StopsAt(double t, double xk)
 {
-    constexpr int32_t kBlock = 8;
+    return stop == Stop::Below ? t < xk : t <= xk;
+}
+
+// Index of the first k in [begin, n) at which the scan stops, or n.  Where
+// the target has SSE2 (every x86-64), blocks of eight points are compared
+// side by side without an early exit, and the block that holds a stop is
+// then scanned point by point: the same index a plain scan from begin
+// gives, for every input and every grid, NaN included (the vector
+// comparisons are the ordered ones of the scalar operators).
+template <Stop stop>
+inline int32_t FirstStop(double t, const double *x, int32_t begin, int32_t n)
+{
     int32_t k = begin;
-    for (; k + kBlock <= n; k += kBlock) {
-        int hits = 0;
-        for (int32_t j = 0; j < kBlock; ++j)
-            hits |= pred(x[k + j]);
-        if (hits)
+#if defined(__SSE2__)
+    const __m128d tv = _mm_set1_pd(t);
+    const auto hits = [tv](const double *pair) {
+        const __m128d xs = _mm_loadu_pd(pair);
+        return stop == Stop::Below ? _mm_cmplt_pd(tv, xs) : _mm_cmple_pd(tv, xs);
+    };
+    for (; k + 8 <= n; k += 8) {
+        const __m128d any = _mm_or_pd(_mm_or_pd(hits(x + k), hits(x + k + 2)),
+                                      _mm_or_pd(hits(x + k + 4), hits(x + k + 6)));
+        if (_mm_movemask_pd(any))
             break;
     }
+#endif
     for (; k < n; ++k) {
-        if (pred(x[k]))
+        if (StopsAt<stop>(t, x[k]))
             return k;
     }
     return n;
@@ -65,7 +83,31 @@ inline int32_t FirstWhere(const double *x, int32_t begin, int32_t n, Pred pred)
 // The bracketing search: the first k with t < x[k], or n (table above).
 inline int32_t BracketIndex(double t, const double *x, int32_t n)
 {
-    return FirstWhere(x, 0, n, [t](double xk) { return t < xk; });
+    return FirstStop<Stop::Below>(t, x, 0, n);
+}
+
+// The bracketing search and EvalSpline's segment search in one scan:
+// returns BracketIndex(t, x, n) and, when 0 < i < n (an input inside the
+// grid, the only case tree evaluation splines), stores
+// SplineSegment(t, x, n) in *segment.  Both searches stop at the first
+// point not below t; they differ only when t equals it, and only then is
+// a second, short scan needed.  Exact for every grid, ascending or not.
+inline int32_t BracketWithSegment(double t, const double *x, int32_t n,
+                                  int32_t *segment)
+{
+    const int32_t s = FirstStop<Stop::NotAbove>(t, x, 0, n);
+    if (s == n)
+        return n;
+    if (t < x[s]) {
+        *segment = s - 1;
+        return s;
+    }
+    // t == x[s]: the bracket lies further on, EvalSpline's segment ends here
+    // (or, at the first point, at the next point not below t).
+    const int32_t i = FirstStop<Stop::Below>(t, x, s + 1, n);
+    if (i < n)
+        *segment = s > 0 ? s - 1 : FirstStop<Stop::NotAbove>(t, x, 1, n) - 1;
+    return i;
 }
 
 // t matches a grid point when it lies closer than the machine epsilon
@@ -101,7 +143,7 @@ inline double LookupSegment(double lower, double upper, double x_lo,
 // there is none (a NaN input, or n < 2).
 inline int32_t SplineSegment(double t, const double *x, int32_t n)
 {
-    const int32_t j = FirstWhere(x, 1, n, [t](double xj) { return t <= xj; });
+    const int32_t j = FirstStop<Stop::NotAbove>(t, x, 1, n);
     return j < n ? j - 1 : -1;
 }
 

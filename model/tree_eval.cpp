@@ -184,8 +184,9 @@ bool MakeDeepCaches(TableNode *node, int32_t count, int32_t levels)
 
 // --- The paths of one node ---------------------------------------------
 
-// EvalSpline with its segment found once per node for every dependent and
-// deeper level (the same grid and input always give the same segment).
+// EvalSpline on a segment found once per node, by the bracketing scan,
+// for every dependent and deeper level (the same grid and input always
+// give the same segment).
 double SplineAt(double *slope, const double *x, const double *c, double t,
                 int32_t segment)
 {
@@ -247,12 +248,11 @@ void EvalBeyondGrid(TableNode *node, const Evaluation &e, double *out,
     }
 }
 
-// The leaf's spline at t (LastSpline, DeepSpline).
+// The leaf's spline at t (LastSpline, DeepSpline), on EvalSpline's segment.
 void EvalSplineLeaf(TableNode *node, const Evaluation &e, double *out,
-                    int32_t level, double t)
+                    int32_t level, double t, int32_t segment)
 {
     const double *x = node->grid;
-    const int32_t segment = SplineSegment(t, x, node->num_points);
     for (int32_t d = 0; d < e.count; ++d)
         out[d] = SplineAt(&e.derivs[d][level], x, node->coefs[d], t, segment);
 }
@@ -261,7 +261,7 @@ void EvalSplineLeaf(TableNode *node, const Evaluation &e, double *out,
 // children's values and one through each deeper derivative column, built
 // afresh at every evaluation.  False when the caches cannot be made.
 bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
-                    int32_t level, int32_t levels, double t)
+                    int32_t level, int32_t levels, double t, int32_t segment)
 {
     if (!MakeDeepCaches(node, e.count, levels))
         return false;
@@ -277,7 +277,6 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
                 node->child_derivs[j][d][k] = e.derivs[d][level + 1 + j];
         }
     }
-    const int32_t segment = SplineSegment(t, x, n);
     for (int32_t d = 0; d < e.count; ++d) {
         double *c = node->coefs[d];
         BuildSplineCoefs(x, node->child_vals[d], c, n);
@@ -353,15 +352,16 @@ void EvalLinear(TableNode *node, const Evaluation &e, double *out,
 // Inside the grid (x[i-1] <= t < x[i]), by interpolation type.  False when
 // the node cannot be evaluated after all (deep caches not made).
 bool EvalInside(TableNode *node, const Evaluation &e, double *out,
-                int32_t level, int32_t levels, double t, int32_t i)
+                int32_t level, int32_t levels, double t, int32_t i,
+                int32_t segment)
 {
     const bool leaf = !node->children;
     if (leaf && e.spline_leaves) {
-        EvalSplineLeaf(node, e, out, level, t);
+        EvalSplineLeaf(node, e, out, level, t, segment);
         return true;
     }
     if (!leaf && e.deep)
-        return EvalDeepSpline(node, e, out, level, levels, t);
+        return EvalDeepSpline(node, e, out, level, levels, t, segment);
     if constexpr (build::kHasLookup) {
         if (e.lookup) {
             EvalLookup(node, e, out, level, levels, t, i);
@@ -385,12 +385,16 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out,
     const double *x = node->grid;
     const MappedInput mapped = MapInput(e.in[level], x, n, e.kinds[level]);
     const double t = mapped.t;
-    const int32_t i = BracketIndex(t, x, n);
+    // A node that splines takes EvalSpline's segment from the same scan.
+    const bool splines = node->children ? e.deep : e.spline_leaves;
+    int32_t segment = -1;
+    const int32_t i = splines ? BracketWithSegment(t, x, n, &segment)
+                              : BracketIndex(t, x, n);
     if (n == 1) {
         EvalSinglePoint(node, e, out, level, levels, t, i == 0);
     } else if (i == 0 || i == n) {
         EvalBeyondGrid(node, e, out, level, levels, t, i == 0);
-    } else if (!EvalInside(node, e, out, level, levels, t, i)) {
+    } else if (!EvalInside(node, e, out, level, levels, t, i, segment)) {
         FillNaN(e, out, level, levels);
         return;
     }

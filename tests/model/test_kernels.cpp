@@ -32,7 +32,7 @@ TEST(Bracket, BoundaryTable)
         EXPECT_EQ(c.i, BracketIndex(c.t, kGrid.data(), 3)) << c.t;
 }
 
-// The blocked scan against the plain scan from the first point, on grids
+// The blocked scans against plain scans from the first point, on grids
 // of every length around the block size, ascending, repeated, descending
 // and with NaN points, for inputs on, between and beyond the points.
 TEST(Bracket, SameIntervalAsPlainScan)
@@ -66,6 +66,11 @@ TEST(Bracket, SameIntervalAsPlainScan)
                     }
                     ASSERT_EQ(plain, BracketIndex(t, x.data(), n)) << n << " " << t;
                     ASSERT_EQ(spline < n ? spline - 1 : -1, SplineSegment(t, x.data(), n));
+                    int32_t segment = -99;
+                    ASSERT_EQ(plain, BracketWithSegment(t, x.data(), n, &segment));
+                    if (plain > 0 && plain < n) {
+                        ASSERT_EQ(spline - 1, segment) << n << " " << t;
+                    }
                 }
             }
         }
