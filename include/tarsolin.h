@@ -109,6 +109,18 @@ enum {
 /* Range-flag bits in EvalWorkspace.range_flags. */
 enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };
 
+/*
+ * Keyword road.  NULL keyword: a zero-filled record in handle->model
+ * (result 0; nothing is made for a NULL handle).  Every other call returns
+ * 1 and does nothing without a handle or a model.  "table" (exact case)
+ * loads a FlatTable; a second "table" replaces the tree, the arrays and the
+ * workspace and clears handle->inputs/outputs/derivs until the next "link";
+ * a table the loader refuses (non-finite, negative or out-of-int32 counts,
+ * zero points, leaves at different depths or with different dependent
+ * counts, nesting beyond 1000 levels) leaves the model unloaded: it links
+ * with counts 0, evaluates to nothing and releases.  "link" makes a fresh
+ * workspace (all flags 0) each time, releasing the one before.
+ */
 int32_t Tarsolin_CreateModel(const char *keyword, double *data,
                              ModelHandle *handle, int32_t *num_inds_out,
                              int32_t *num_deps_out);
@@ -117,8 +129,10 @@ int32_t Tarsolin_Evaluate(ModelHandle *handle);
 int32_t PSRCtreeEval(TableNode *node, int32_t count, double *out, double *in,
                      double **derivs, int32_t level, int32_t *kinds,
                      int32_t type, int32_t *flags, int32_t reserved);
+/* 0 for a NULL handle, else 1; releases whatever of the model exists. */
 int32_t Tarsolin_FreeModel(ModelHandle *handle);
-/* Current build only. */
+/* Current build only: the model's interPolType, or 0 when the handle or
+ * its model is NULL. */
 int32_t Tarsolin_GetInterPolType(ModelHandle *handle);
 
 #ifdef __cplusplus
