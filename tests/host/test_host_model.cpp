@@ -381,7 +381,8 @@ void Check1D(const host::ModelApi &api, const std::vector<double> &flat, const C
              const char *type, double tol)
 {
     SCOPED_TRACE(std::string(c.kind) + " " + type + " at " + std::to_string(c.in));
-    KeywordModel m(api, flat, {c.kind, type});
+    // The type first: "lookup" would turn a kind set before it into Constant.
+    KeywordModel m(api, flat, {type, c.kind});
     ASSERT_EQ(m.num_inds(), 1);
     host::ExpectResult(m.Evaluate({c.in}), {{c.value}, {{c.slope}}, {c.flags}}, tol);
 }
