@@ -2,3 +2,4 @@ list(APPEND TARSOLIN_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/table_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_to_mdx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdx_to_text.cpp)
+list(APPEND TARSOLIN_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_assembly.cpp)

@@ -1,0 +1,296 @@
+/*
+ * grid_assembly.cpp - AssembleGrid: axes from distinct values, scatter,
+ * gap filling.
+ *
+ * Gap filling makes one pass per axis, last axis first.  The pass of axis
+ * k visits every point not marked 1 and estimates it from the nearest
+ * points marked 1 on its line along k (one on each side, or the two
+ * nearest on one side), then averages the estimate into the point's
+ * value.  Each line is walked once by its stride, carrying the two
+ * nearest marked points behind and the two ahead, so a pass costs time
+ * proportional to the grid size.
+ *
+ * The pass of the first axis marks the points it visits 1, so a point
+ * filled in that pass is the nearest marked point behind the next one.
+ * Passes of later axes mark k + 1 and leave the set of marked points
+ * alone; their points may be taken in any order.  Visiting every line of
+ * the first axis from its start therefore meets every point in an order
+ * that gives the same results as visiting the grid in increasing order.
+ */
+#include "convert/grid_assembly.h"
+
+#include <math.h>
+#include <stddef.h>
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/busy_indication.h"
+
+namespace {
+
+// +0 and -0 compare equal and must share a hash; a NaN compares unequal to
+// everything and is kept out of the map altogether.
+struct ValueHash {
+    size_t operator()(double value) const noexcept
+    {
+        return std::hash<double>()(value == 0.0 ? 0.0 : value);
+    }
+};
+
+using ValueMap = std::unordered_map<double, uint32_t, ValueHash>;
+
+// One axis: its distinct values ascending, and for every sample the index
+// of its value in that order.
+struct Axis {
+    DoubleList values;
+    std::vector<uint32_t> rankOfSample;
+};
+
+// Distinct values of column[0 ... samples-1] ascending, and each sample's
+// rank among them.  False for a NaN: it can never be found again.
+bool CollectAxis(const DoubleList &column, size_t samples, Axis *axis)
+{
+    ValueMap map;
+    std::vector<uint32_t> &rank = axis->rankOfSample;
+    rank.resize(samples);
+    for (size_t l = 0; l < samples; ++l) {
+        const double value = column[l];
+        if (isnan(value))
+            return false;
+        const auto entry = map.try_emplace(value,
+                                           static_cast<uint32_t>(map.size()));
+        if (entry.second)
+            axis->values.push_back(value);
+        rank[l] = entry.first->second;
+    }
+    // The keys are distinct and free of NaN, so < orders them strictly and
+    // the sorted order is unique.
+    std::vector<uint32_t> order(axis->values.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return axis->values[a] < axis->values[b];
+    });
+    std::vector<uint32_t> sortedIndex(order.size());
+    DoubleList sorted(order.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        sortedIndex[order[i]] = i;
+        sorted[i] = axis->values[order[i]];
+    }
+    axis->values.swap(sorted);
+    for (uint32_t &r : rank)
+        r = sortedIndex[r];
+    return true;
+}
+
+// Marks of the grid points.
+constexpr uint8_t kEmpty = 0;  // no sample
+constexpr uint8_t kPlaced = 1; // holds values a neighbour may be taken from
+
+struct Grid {
+    uint32_t size = 0;
+    std::vector<DoubleList> values; // one column of size values per dependent
+    std::vector<uint8_t> marks;
+};
+
+// The straight line through (xa, ya) and (xb, yb) at x, in this order of
+// operations: the filled values must come out identical bit for bit.
+inline double LineAt(double xa, double ya, double xb, double yb, double x)
+{
+    return ((yb - ya) * (x - xa) + ya * xb - ya * xa) / (xb - xa);
+}
+
+// One line along an axis: points base + t * stride, t = 0 ... count-1.
+struct Line {
+    size_t base;
+    size_t stride;
+    uint32_t count;
+    const double *x; // the axis values, x[t] at line point t
+};
+
+// Estimates line point t of every dependent from the marked points a and
+// b (a straight line) or a alone (b < 0), and averages it into the value
+// held after q earlier passes.
+void EstimatePoint(Grid &grid, const Line &line, uint32_t t, int64_t a,
+                   int64_t b, double q)
+{
+    const size_t p = line.base + t * line.stride;
+    const size_t pa = line.base + static_cast<size_t>(a) * line.stride;
+    for (DoubleList &column : grid.values) {
+        double *const y = column.data();
+        double v;
+        if (b < 0) {
+            v = y[pa];
+        } else {
+            const size_t pb = line.base + static_cast<size_t>(b) * line.stride;
+            v = LineAt(line.x[a], y[pa], line.x[b], y[pb], line.x[t]);
+        }
+        y[p] = (v + q * y[p]) / (q + 1);
+    }
+}
+
+// The pass of axis k over one line: every point not marked 1 is estimated
+// from its nearest marked neighbours and marked k + 1.
+void FillLine(Grid &grid, const Line &line, uint8_t passMark, double q)
+{
+    uint8_t *const marks = grid.marks.data();
+    const int64_t end = line.count;
+    auto marked = [&](int64_t t) {
+        return marks[line.base + static_cast<size_t>(t) * line.stride] == kPlaced;
+    };
+    auto nextMarked = [&](int64_t t) {
+        do
+            ++t;
+        while (t < end && !marked(t));
+        return t;
+    };
+    // Nearest and second nearest marked points behind (-1: none) and ahead
+    // (end: none) of the current point.
+    int64_t left = -1, left2 = -1;
+    int64_t right = nextMarked(-1);
+    int64_t right2 = right < end ? nextMarked(right) : end;
+    for (int64_t t = 0; t < end; ++t) {
+        const size_t p = line.base + static_cast<size_t>(t) * line.stride;
+        if (marks[p] == kPlaced) {
+            if (t == right) {
+                right = right2;
+                right2 = right < end ? nextMarked(right) : end;
+            }
+            left2 = left;
+            left = t;
+            continue;
+        }
+        const uint32_t ut = static_cast<uint32_t>(t);
+        if (left >= 0 && right < end)
+            EstimatePoint(grid, line, ut, left, right, q);
+        else if (left >= 0)
+            EstimatePoint(grid, line, ut, left2 >= 0 ? left2 : left,
+                          left2 >= 0 ? left : -1, q);
+        else if (right < end)
+            EstimatePoint(grid, line, ut, right, right2 < end ? right2 : -1, q);
+        marks[p] = passMark;
+        if (passMark == kPlaced) {
+            left2 = left;
+            left = t;
+        }
+    }
+}
+
+void FillGaps(Grid &grid, const std::vector<Axis> &axes,
+              const std::vector<size_t> &strides)
+{
+    const size_t n = axes.size();
+    for (size_t k = n; k-- > 0;) {
+        const uint8_t passMark = static_cast<uint8_t>(k + 1);
+        const double q = static_cast<double>(n - 1 - k);
+        const uint32_t count = static_cast<uint32_t>(axes[k].values.size());
+        const size_t stride = strides[k];
+        const size_t block = stride * count;
+        for (size_t start = 0; start < grid.size; start += block) {
+            for (size_t inner = 0; inner < stride; ++inner) {
+                const Line line{start + inner, stride, count,
+                                axes[k].values.data()};
+                FillLine(grid, line, passMark, q);
+            }
+        }
+    }
+}
+
+// Everything after the first checks; may throw (memory), the caller
+// catches.
+int Assemble(const DoubleLists &columns, const PositionList &independents,
+             const PositionList &dependents, size_t samples, GridTable *table)
+{
+    // Ranks and grid positions are 32-bit, like the grid size.
+    if (samples > UINT32_MAX)
+        return 0;
+    for (const PositionList *list : {&independents, &dependents}) {
+        for (int32_t position : *list) {
+            if (position < 0 || static_cast<size_t>(position) >= columns.size() ||
+                columns[static_cast<size_t>(position)].size() < samples)
+                return 0;
+        }
+    }
+
+    // Axes from the last to the first, so that each axis's stride (the
+    // product of the later counts) is known when its ranks are added to
+    // the samples' grid positions.
+    const size_t n = independents.size();
+    std::vector<Axis> axes(n);
+    std::vector<size_t> strides(n);
+    std::vector<uint32_t> position(samples, 0);
+    uint64_t size = 1;
+    for (size_t k = n; k-- > 0;) {
+        const DoubleList &column = columns[static_cast<size_t>(independents[k])];
+        if (!CollectAxis(column, samples, &axes[k]))
+            return 0;
+        strides[k] = static_cast<size_t>(size);
+        const uint32_t stride = static_cast<uint32_t>(size);
+        for (size_t l = 0; l < samples; ++l)
+            position[l] += stride * axes[k].rankOfSample[l];
+        std::vector<uint32_t>().swap(axes[k].rankOfSample);
+        const uint64_t count = axes[k].values.size();
+        if (count == 0 || size > UINT32_MAX / count)
+            return 0;
+        size *= count;
+    }
+    const size_t m = dependents.size();
+    if (size > kMaxGridWorkingBytes / (8 * static_cast<uint64_t>(m) + 1))
+        return 0;
+
+    Grid grid;
+    grid.size = static_cast<uint32_t>(size);
+    grid.marks.assign(grid.size, kEmpty);
+    grid.values.resize(m);
+    for (size_t j = 0; j < m; ++j) {
+        DoubleList &y = grid.values[j];
+        y.assign(grid.size, 0.0);
+        const DoubleList &column = columns[static_cast<size_t>(dependents[j])];
+        for (size_t l = 0; l < samples; ++l)
+            y[position[l]] = column[l];
+    }
+    uint32_t placed = 0;
+    for (size_t l = 0; l < samples; ++l) {
+        uint8_t &mark = grid.marks[position[l]];
+        placed += mark == kEmpty;
+        mark = kPlaced;
+    }
+    if (placed < grid.size)
+        FillGaps(grid, axes, strides);
+
+    // Reserving first makes the appends below unable to fail, so a
+    // failure anywhere leaves the table as it was.
+    table->axes.reserve(table->axes.size() + n);
+    table->deps.reserve(table->deps.size() + m);
+    for (Axis &axis : axes)
+        table->axes.push_back(std::move(axis.values));
+    for (DoubleList &column : grid.values)
+        table->deps.push_back(std::move(column));
+    return 1;
+}
+
+} // namespace
+
+int AssembleGrid(const DoubleLists *columns, const PositionList *independents,
+                 const PositionList *dependents, GridTable *table)
+{
+    if (!columns || !independents || !dependents || !table)
+        return 0;
+    const size_t n = independents->size(), m = dependents->size();
+    if (n + m > columns->size() || n == 0 || m == 0)
+        return 0;
+    const int32_t first = (*dependents)[0];
+    if (first < 0 || static_cast<size_t>(first) >= columns->size())
+        return 0;
+    const size_t samples = (*columns)[static_cast<size_t>(first)].size();
+
+    BusyIndication busy;
+    try {
+        return Assemble(*columns, *independents, *dependents, samples, table);
+    } catch (...) {
+        return 0;
+    }
+}
