@@ -22,25 +22,78 @@
 #include <math.h>
 #include <stddef.h>
 
+#include <string.h>
+
 #include <algorithm>
-#include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "platform/busy_indication.h"
 
 namespace {
 
-// +0 and -0 compare equal and must share a hash; a NaN compares unequal to
-// everything and is kept out of the map altogether.
-struct ValueHash {
-    size_t operator()(double value) const noexcept
-    {
-        return std::hash<double>()(value == 0.0 ? 0.0 : value);
-    }
-};
+// The distinct values of one column, each with the index of its first
+// appearance: a hash table with open addressing over the value's bits.
+// Keys are equal when they compare equal as doubles: +0 and -0 share a
+// hash (both are hashed as +0) and match each other; a NaN is never
+// entered (the caller refuses it), since it could never be found again.
+class ValueIndex {
+public:
+    ValueIndex() : slots_(16, kFree), mask_(15), shift_(60) {}
 
-using ValueMap = std::unordered_map<double, uint32_t, ValueHash>;
+    // The index of value, entered with the next index if it is new.
+    uint32_t FindOrAdd(double value)
+    {
+        size_t slot = Home(value);
+        for (;; slot = (slot + 1) & mask_) {
+            const uint32_t index = slots_[slot];
+            if (index == kFree)
+                break;
+            if (keys_[index] == value)
+                return index;
+        }
+        const uint32_t index = static_cast<uint32_t>(keys_.size());
+        keys_.push_back(value);
+        slots_[slot] = index;
+        if (2 * keys_.size() > slots_.size())
+            Grow();
+        return index;
+    }
+
+    // The keys in order of first appearance.
+    DoubleList &Keys() { return keys_; }
+
+private:
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    size_t Home(double value) const
+    {
+        const double key = value == 0.0 ? 0.0 : value;
+        uint64_t bits;
+        memcpy(&bits, &key, sizeof bits);
+        // Multiplicative hashing; the top bits of the product depend on
+        // every bit of the value, the low ones not on the high bits.
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15u) >> shift_);
+    }
+
+    void Grow()
+    {
+        std::vector<uint32_t> slots(2 * slots_.size(), kFree);
+        slots_.swap(slots);
+        mask_ = slots_.size() - 1;
+        --shift_;
+        for (uint32_t index = 0; index < keys_.size(); ++index) {
+            size_t slot = Home(keys_[index]);
+            while (slots_[slot] != kFree)
+                slot = (slot + 1) & mask_;
+            slots_[slot] = index;
+        }
+    }
+
+    std::vector<uint32_t> slots_; // index into keys_, or kFree
+    DoubleList keys_;
+    size_t mask_;  // slots_.size() - 1
+    unsigned shift_; // 64 - log2(slots_.size())
+};
 
 // One axis: its distinct values ascending, and for every sample the index
 // of its value in that order.
@@ -53,34 +106,29 @@ struct Axis {
 // rank among them.  False for a NaN: it can never be found again.
 bool CollectAxis(const DoubleList &column, size_t samples, Axis *axis)
 {
-    ValueMap map;
+    ValueIndex index;
     std::vector<uint32_t> &rank = axis->rankOfSample;
     rank.resize(samples);
     for (size_t l = 0; l < samples; ++l) {
         const double value = column[l];
         if (isnan(value))
             return false;
-        const auto entry = map.try_emplace(value,
-                                           static_cast<uint32_t>(map.size()));
-        if (entry.second)
-            axis->values.push_back(value);
-        rank[l] = entry.first->second;
+        rank[l] = index.FindOrAdd(value);
     }
+    const DoubleList &keys = index.Keys();
     // The keys are distinct and free of NaN, so < orders them strictly and
     // the sorted order is unique.
-    std::vector<uint32_t> order(axis->values.size());
+    std::vector<uint32_t> order(keys.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return axis->values[a] < axis->values[b];
-    });
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
     std::vector<uint32_t> sortedIndex(order.size());
-    DoubleList sorted(order.size());
+    axis->values.resize(order.size());
     for (uint32_t i = 0; i < order.size(); ++i) {
         sortedIndex[order[i]] = i;
-        sorted[i] = axis->values[order[i]];
+        axis->values[i] = keys[order[i]];
     }
-    axis->values.swap(sorted);
     for (uint32_t &r : rank)
         r = sortedIndex[r];
     return true;
