@@ -135,6 +135,15 @@ bool ReadWholeFile(const char *path, std::string *text)
     std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
     if (!file)
         return false;
+    // One read of the size the file has now, then whatever it has grown by.
+    if (fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = ftell(file.get());
+        if (size > 0) {
+            text->resize(static_cast<size_t>(size));
+            rewind(file.get());
+            text->resize(fread(&(*text)[0], 1, text->size(), file.get()));
+        }
+    }
     char chunk[1 << 16];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, file.get())) > 0)
