@@ -1,3 +1,116 @@
+/*
+ * mdx_to_text.cpp - ConvertMDX2VrexTab: an MDX file read into a GridTable
+ * (plainly, or in column mode assembled into a grid), written as a table
+ * statement.
+ *
+ * The reader stores every channel straight into the list that becomes its
+ * axis, dependent or sample column; nothing is copied between them.  The
+ * reader outlives the lists it was given (it never touches them after
+ * ReadData, but its storage must never dangle while it lives).
+ */
 #include "convert/mdx_to_text.h"
 
-int MdxToText(const char *, const char *, int) { return 1; }
+#include <stdint.h>
+
+#include "build_config.h"
+#include "convert/grid_assembly.h"
+#include "platform/mdx_source.h"
+
+namespace {
+
+// A list of `length` doubles appended to lists, its storage given to
+// channel c.
+bool AddChannelList(MdxSource &source, int c, size_t length,
+                    DoubleLists *lists)
+{
+    lists->emplace_back(length, 0.0);
+    DoubleList &list = lists->back();
+    return source.Attach(c, list.data(), list.size());
+}
+
+// A plain table needs a dependent channel, and in form T as many items as
+// the X vectors span; the statement writer expects a complete table.
+bool PlainTableComplete(const MdxQuantities &q)
+{
+    const size_t axes = q.xVecLengths.empty() ? 1 : q.xVecLengths.size();
+    if (static_cast<size_t>(q.channels) <= axes)
+        return false;
+    uint64_t points = 1;
+    for (unsigned length : q.xVecLengths) {
+        points *= length;
+        if (points > static_cast<uint64_t>(q.items))
+            return false;
+    }
+    return points == static_cast<uint64_t>(q.items);
+}
+
+bool ReadPlain(MdxSource &source, const MdxQuantities &q, GridTable *table)
+{
+    if (!PlainTableComplete(q))
+        return false;
+    const size_t items = static_cast<size_t>(q.items);
+    const int axes = q.xVecLengths.empty() ? 1 : static_cast<int>(q.xVecLengths.size());
+    for (int c = 0; c < axes; ++c) {
+        const size_t length = q.xVecLengths.empty() ? items : q.xVecLengths[c];
+        if (!AddChannelList(source, c, length, &table->axes))
+            return false;
+    }
+    for (int c = axes; c < q.channels; ++c) {
+        if (!AddChannelList(source, c, items, &table->deps))
+            return false;
+    }
+    return source.ReadData();
+}
+
+bool ReadColumns(MdxSource &source, const MdxQuantities &q, int independents,
+                 GridTable *table)
+{
+    // With no independent (k <= 0) or no dependent (k >= D) the assembly
+    // refuses the columns before it looks at them; refusing here spares
+    // reading them and a position list of up to 2^31 entries.
+    if (independents <= 0 || independents >= q.channels)
+        return false;
+    DoubleLists columns;
+    for (int c = 0; c < q.channels; ++c) {
+        if (!AddChannelList(source, c, static_cast<size_t>(q.items), &columns))
+            return false;
+    }
+    if (!source.ReadData())
+        return false;
+    PositionList independentPositions, dependentPositions;
+    for (int c = 0; c < q.channels; ++c)
+        (c < independents ? independentPositions : dependentPositions).push_back(c);
+    return AssembleGrid(&columns, &independentPositions, &dependentPositions,
+                        table) == 1;
+}
+
+} // namespace
+
+bool ReadMdxTable(MdxSource &source, const char *mdxPath,
+                  int independentColumns, GridTable *table)
+{
+    MdxQuantities q;
+    if (!source.ReadHeader(mdxPath, &q) || q.items <= 0 ||
+        q.xVecLengths.size() > static_cast<size_t>(q.channels))
+        return false;
+    if constexpr (build::kHasColumnMode) {
+        if (q.xVecLengths.empty() && independentColumns != -1)
+            return ReadColumns(source, q, independentColumns, table);
+    }
+    return ReadPlain(source, q, table);
+}
+
+int MdxToText(const char *mdxPath, const char *tablePath,
+              int independentColumns)
+{
+    (void)tablePath;
+    try {
+        MdxSource source;
+        GridTable table;
+        if (!ReadMdxTable(source, mdxPath, independentColumns, &table))
+            return 1;
+        return 2;
+    } catch (...) {
+        return 1;
+    }
+}

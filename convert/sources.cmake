@@ -2,4 +2,5 @@ list(APPEND TARSOLIN_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/table_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_to_mdx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mdx_to_text.cpp)
-list(APPEND TARSOLIN_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_assembly.cpp)
+# Grid assembly serves the column mode, which only the current build has.
+list(APPEND TARSOLIN_CURRENT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_assembly.cpp)

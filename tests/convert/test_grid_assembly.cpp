@@ -14,10 +14,31 @@
 
 #include <gtest/gtest.h>
 
+#include "build_config.h"
 #include "convert/grid_assembly.h"
 #include "platform/busy_indication.h"
 
 namespace {
+
+// Grid assembly exists in the current build only; in the legacy build the
+// call below is discarded and the tests skip.
+int Assemble(const DoubleLists *columns, const PositionList *independents,
+             const PositionList *dependents, GridTable *table)
+{
+    if constexpr (build::kHasColumnMode)
+        return AssembleGrid(columns, independents, dependents, table);
+    else
+        return 0;
+}
+
+class GridAssembly : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!build::kHasColumnMode)
+            GTEST_SKIP() << "no grid assembly in the " << build::kName << " build";
+    }
+};
 
 // Sample rows -> one column per field.
 DoubleLists ColumnsFromRows(const std::vector<DoubleList> &rows)
@@ -101,7 +122,7 @@ const Example kExamples[] = {
      {{1, 2, 0.5, 2, 3, 3, 2.5, 4}}},
 };
 
-TEST(AssembleGrid, WorkedExamples)
+TEST_F(GridAssembly, WorkedExamples)
 {
     for (const Example &e : kExamples) {
         SCOPED_TRACE(e.what);
@@ -110,13 +131,13 @@ TEST(AssembleGrid, WorkedExamples)
         const PositionList dependents =
             Range(e.independents, static_cast<int32_t>(columns.size()));
         GridTable table;
-        ASSERT_EQ(1, AssembleGrid(&columns, &independents, &dependents, &table));
+        ASSERT_EQ(1, Assemble(&columns, &independents, &dependents, &table));
         EXPECT_TRUE(SameLists(e.axes, table.axes));
         EXPECT_TRUE(SameLists(e.deps, table.deps));
     }
 }
 
-TEST(AssembleGrid, AppendsBehindWhatTheTableHoldsAndShowsBusyOnce)
+TEST_F(GridAssembly, AppendsBehindWhatTheTableHoldsAndShowsBusyOnce)
 {
     const DoubleLists columns = ColumnsFromRows({{2, 20, 0}, {1, 10, 0}});
     const PositionList independents{0}, dependents{1, 1};
@@ -124,32 +145,32 @@ TEST(AssembleGrid, AppendsBehindWhatTheTableHoldsAndShowsBusyOnce)
     table.axes = {{9}};
     table.deps = {{8}};
     const long begun = BusyIndicationsBegun();
-    ASSERT_EQ(1, AssembleGrid(&columns, &independents, &dependents, &table));
+    ASSERT_EQ(1, Assemble(&columns, &independents, &dependents, &table));
     EXPECT_EQ(begun + 1, BusyIndicationsBegun());
     EXPECT_EQ(0, BusyIndicationsShowing());
     EXPECT_TRUE(SameLists({{9}, {1, 2}}, table.axes));
     EXPECT_TRUE(SameLists({{8}, {10, 20}, {10, 20}}, table.deps));
 }
 
-TEST(AssembleGrid, AxisValuesAreExactAndSignedZerosOneValue)
+TEST_F(GridAssembly, AxisValuesAreExactAndSignedZerosOneValue)
 {
     const double next = nextafter(1.0, 2.0);
     const DoubleLists columns =
         ColumnsFromRows({{-0.0, 1}, {next, 2}, {0.0, 3}, {1.0, 4}});
     const PositionList independents{0}, dependents{1};
     GridTable table;
-    ASSERT_EQ(1, AssembleGrid(&columns, &independents, &dependents, &table));
+    ASSERT_EQ(1, Assemble(&columns, &independents, &dependents, &table));
     EXPECT_TRUE(SameLists({{-0.0, 1.0, next}}, table.axes));
     EXPECT_TRUE(SameLists({{3, 4, 2}}, table.deps));
 }
 
-TEST(AssembleGrid, NanInADependentIsCarried)
+TEST_F(GridAssembly, NanInADependentIsCarried)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const DoubleLists columns = ColumnsFromRows({{1, nan}, {0, 1}});
     const PositionList independents{0}, dependents{1};
     GridTable table;
-    ASSERT_EQ(1, AssembleGrid(&columns, &independents, &dependents, &table));
+    ASSERT_EQ(1, Assemble(&columns, &independents, &dependents, &table));
     ASSERT_EQ(2u, table.deps.at(0).size());
     EXPECT_TRUE(isnan(table.deps[0][1]));
 }
@@ -170,7 +191,7 @@ DoubleLists Counting(size_t columns, size_t samples)
     return lists;
 }
 
-TEST(AssembleGrid, Refusals)
+TEST_F(GridAssembly, Refusals)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Refusal refusals[] = {
@@ -197,7 +218,7 @@ TEST(AssembleGrid, Refusals)
         GridTable table;
         table.axes = {{42}};
         const long begun = BusyIndicationsBegun();
-        EXPECT_EQ(0, AssembleGrid(&r.columns, &r.independents, &r.dependents,
+        EXPECT_EQ(0, Assemble(&r.columns, &r.independents, &r.dependents,
                                   &table));
         EXPECT_EQ(begun + (r.busyShown ? 1 : 0), BusyIndicationsBegun());
         EXPECT_EQ(0, BusyIndicationsShowing());
@@ -206,16 +227,16 @@ TEST(AssembleGrid, Refusals)
     }
 }
 
-TEST(AssembleGrid, NullArguments)
+TEST_F(GridAssembly, NullArguments)
 {
     const DoubleLists columns{{1}, {2}};
     const PositionList independents{0}, dependents{1};
     GridTable table;
     const long begun = BusyIndicationsBegun();
-    EXPECT_EQ(0, AssembleGrid(nullptr, &independents, &dependents, &table));
-    EXPECT_EQ(0, AssembleGrid(&columns, nullptr, &dependents, &table));
-    EXPECT_EQ(0, AssembleGrid(&columns, &independents, nullptr, &table));
-    EXPECT_EQ(0, AssembleGrid(&columns, &independents, &dependents, nullptr));
+    EXPECT_EQ(0, Assemble(nullptr, &independents, &dependents, &table));
+    EXPECT_EQ(0, Assemble(&columns, nullptr, &dependents, &table));
+    EXPECT_EQ(0, Assemble(&columns, &independents, nullptr, &table));
+    EXPECT_EQ(0, Assemble(&columns, &independents, &dependents, nullptr));
     EXPECT_EQ(begun, BusyIndicationsBegun());
 }
 
@@ -380,7 +401,7 @@ DoubleLists RandomSamples(std::mt19937_64 &rng, int n, int m)
     return ColumnsFromRows(rows);
 }
 
-TEST(AssembleGrid, AgreesWithThePointByPointRuleOnRandomGrids)
+TEST_F(GridAssembly, AgreesWithThePointByPointRuleOnRandomGrids)
 {
     std::mt19937_64 rng(20240611);
     for (int trial = 0; trial < 3000; ++trial) {
@@ -388,7 +409,7 @@ TEST(AssembleGrid, AgreesWithThePointByPointRuleOnRandomGrids)
         const DoubleLists columns = RandomSamples(rng, n, m);
         const PositionList independents = Range(0, n), dependents = Range(n, n + m);
         GridTable table;
-        ASSERT_EQ(1, AssembleGrid(&columns, &independents, &dependents, &table));
+        ASSERT_EQ(1, Assemble(&columns, &independents, &dependents, &table));
         const GridTable expected =
             ReferenceAssemble(columns, independents, dependents);
         ASSERT_TRUE(SameLists(expected.axes, table.axes)) << "trial " << trial;
