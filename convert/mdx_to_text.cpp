@@ -35,6 +35,8 @@ bool PlainTableComplete(const MdxQuantities &q)
     const size_t axes = q.xVecLengths.empty() ? 1 : q.xVecLengths.size();
     if (static_cast<size_t>(q.channels) <= axes)
         return false;
+    if (q.xVecLengths.empty())
+        return true;
     uint64_t points = 1;
     for (unsigned length : q.xVecLengths) {
         points *= length;

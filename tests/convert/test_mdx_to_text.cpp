@@ -1,0 +1,166 @@
+/*
+ * MDX to table statement: how channels become the table (form T, form A
+ * plainly and in column mode), the refusals, the results and the output
+ * file, and round trips text -> MDX -> text.
+ */
+#include <math.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build_config.h"
+#include "convert/grid_table.h"
+#include "convert/mdx_to_text.h"
+#include "platform/busy_indication.h"
+#include "platform/mdx_source.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MdxToTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tarsolin_mdx_to_text_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+
+    std::string Write(const std::string &content)
+    {
+        const std::string path = Path("in" + std::to_string(files_++) + ".mdx");
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    // ReadMdxTable on a file of this content; false when it refuses.
+    bool Read(const std::string &content, int independentColumns, GridTable *table)
+    {
+        MdxSource source;
+        return ReadMdxTable(source, Write(content).c_str(), independentColumns,
+                            table);
+    }
+
+    std::string dir_;
+    int files_ = 0;
+};
+
+// Form A with the channels given as columns (one row per sample).
+std::string FormA(const DoubleLists &columns)
+{
+    std::ostringstream out;
+    out << "TYP:=A\nDIM:=" << columns.size() << "\nLEN:=" << columns[0].size()
+        << "\n";
+    for (size_t c = 1; c <= columns.size(); ++c)
+        out << "N" << c << ":=CH" << c << "\n";
+    out << "SEP:=;\nEND:=\n";
+    for (size_t r = 0; r < columns[0].size(); ++r) {
+        for (size_t c = 0; c < columns.size(); ++c)
+            out << (c ? ";" : "") << columns[c][r];
+        out << "\n";
+    }
+    return out.str();
+}
+
+const char kFormT[] = "TYP:=T\nDIMX:=2\nDIMY:=2\nN1:=X1\nS1:=2\nN2:=X2\nS2:=3\n"
+                      "N3:=Y1\nN4:=Y2\nSEP:=;\nEND:=\n1\n0\n5\n6\n7\n"
+                      "1;11\n2;12\n3;13\n4;14\n5;15\n6;16\n";
+
+TEST_F(MdxToTable, FormTGivesTheXVectorsAsTheyComeWhateverTheColumnArgument)
+{
+    for (int independentColumns : {-1, 1, 3}) {
+        GridTable table;
+        ASSERT_TRUE(Read(kFormT, independentColumns, &table));
+        EXPECT_EQ((DoubleLists{{1, 0}, {5, 6, 7}}), table.axes);
+        EXPECT_EQ((DoubleLists{{1, 2, 3, 4, 5, 6}, {11, 12, 13, 14, 15, 16}}),
+                  table.deps);
+    }
+}
+
+TEST_F(MdxToTable, FormAReadPlainlyTakesTheFirstChannelAsTheAxis)
+{
+    GridTable table;
+    ASSERT_TRUE(Read(FormA({{2, 0, 2}, {10, 20, 30}, {1, 2, 3}}), -1, &table));
+    EXPECT_EQ((DoubleLists{{2, 0, 2}}), table.axes);
+    EXPECT_EQ((DoubleLists{{10, 20, 30}, {1, 2, 3}}), table.deps);
+}
+
+TEST_F(MdxToTable, ColumnModeAssemblesTheGrid)
+{
+    if (!build::kHasColumnMode) {
+        // The legacy build reads a form A file plainly whatever it is asked.
+        GridTable table;
+        ASSERT_TRUE(Read(FormA({{2, 0, 2}, {10, 20, 30}}), 1, &table));
+        EXPECT_EQ((DoubleLists{{2, 0, 2}}), table.axes);
+        return;
+    }
+    {
+        SCOPED_TRACE("one independent: sorted, repeats from the last row");
+        GridTable table;
+        const long begun = BusyIndicationsBegun();
+        ASSERT_TRUE(Read(FormA({{2, 0, 2}, {10, 20, 30}}), 1, &table));
+        EXPECT_EQ(begun + 1, BusyIndicationsBegun());
+        EXPECT_EQ((DoubleLists{{0, 2}}), table.axes);
+        EXPECT_EQ((DoubleLists{{20, 30}}), table.deps);
+    }
+    {
+        SCOPED_TRACE("two independents, one gap");
+        GridTable table;
+        ASSERT_TRUE(Read(FormA({{0, 0, 1}, {0, 1, 0}, {1, 2, 3}}), 2, &table));
+        EXPECT_EQ((DoubleLists{{0, 1}, {0, 1}}), table.axes);
+        EXPECT_EQ((DoubleLists{{1, 2, 3, 2.5}}), table.deps);
+    }
+}
+
+TEST_F(MdxToTable, Refusals)
+{
+    struct Case {
+        const char *what;
+        std::string content;
+        int independentColumns;
+    };
+    const std::string threeChannels = FormA({{0, 1}, {2, 3}, {4, 5}});
+    std::vector<Case> cases = {
+        {"item count 0", "TYP:=A\nDIM:=2\nLEN:=0\nN1:=CH1\nN2:=CH2\nSEP:=;\nEND:=\n", -1},
+        {"form T without rows",
+         "TYP:=T\nDIMX:=1\nDIMY:=1\nN1:=X1\nS1:=1\nN2:=Y1\nSEP:=;\nEND:=\n0\n", -1},
+        {"header not read", "TYP:=A\n", -1},
+        {"data not read", "TYP:=A\nDIM:=2\nLEN:=1\nN1:=CH1\nN2:=CH2\nSEP:=;\nEND:=\n0;x\n", -1},
+        {"form A without a dependent channel", FormA({{0, 1}}), -1},
+        {"form T without a dependent channel",
+         "TYP:=T\nDIMX:=1\nDIMY:=0\nN1:=X1\nS1:=2\nSEP:=;\nEND:=\n0\n1\n", -1},
+        {"form T with fewer rows than grid points",
+         "TYP:=T\nDIMX:=2\nDIMY:=1\nN1:=X1\nS1:=2\nN2:=X2\nS2:=2\nN3:=Y1\n"
+         "SEP:=;\nEND:=\n0\n1\n0\n1\n1\n2\n3\n", -1},
+        {"form T with more rows than grid points",
+         "TYP:=T\nDIMX:=1\nDIMY:=1\nN1:=X1\nS1:=1\nN2:=Y1\nSEP:=;\nEND:=\n0\n1\n2\n", 1},
+        {"form T with an empty X vector",
+         "TYP:=T\nDIMX:=2\nDIMY:=1\nN1:=X1\nS1:=0\nN2:=X2\nS2:=1\nN3:=Y1\n"
+         "SEP:=;\nEND:=\n0\n1\n", -1},
+    };
+    if (build::kHasColumnMode) {
+        cases.push_back({"no independent column (0)", threeChannels, 0});
+        cases.push_back({"no independent column (-2)", threeChannels, -2});
+        cases.push_back({"no dependent column", threeChannels, 3});
+        cases.push_back({"more independent columns than channels", threeChannels,
+                         2147483647});
+        cases.push_back({"grid assembly fails (NaN)", FormA({{0, NAN}, {1, 2}}), 1});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        GridTable table;
+        EXPECT_FALSE(Read(c.content, c.independentColumns, &table));
+    }
+}
+
+} // namespace
