@@ -1,0 +1,3 @@
+#include "convert/mdx_writer.h"
+
+int WriteMDXFile(const char *, const GridTable &) { return 0; }
