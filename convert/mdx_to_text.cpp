@@ -13,7 +13,9 @@
 #include <stdint.h>
 
 #include "build_config.h"
+#include "convert/atomic_file.h"
 #include "convert/grid_assembly.h"
+#include "convert/table_text.h"
 #include "platform/mdx_source.h"
 
 namespace {
@@ -86,6 +88,20 @@ bool ReadColumns(MdxSource &source, const MdxQuantities &q, int independents,
                         table) == 1;
 }
 
+// Writes the statement through an atomic file: the file at path appears,
+// or replaces the one there, only when the whole statement was written and
+// closed.  False, with nothing on disk changed, when it was not.
+bool WriteStatementFile(const char *path, const GridTable &table)
+{
+    try {
+        AtomicFile file;
+        return file.Open(path) && WriteTableStatement(file.Stream(), table) == 1 &&
+               file.Commit();
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool ReadMdxTable(MdxSource &source, const char *mdxPath,
@@ -105,13 +121,16 @@ bool ReadMdxTable(MdxSource &source, const char *mdxPath,
 int MdxToText(const char *mdxPath, const char *tablePath,
               int independentColumns)
 {
-    (void)tablePath;
     try {
         MdxSource source;
-        GridTable table;
+        GridTable table; // after the reader: its lists are released first
         if (!ReadMdxTable(source, mdxPath, independentColumns, &table))
             return 1;
-        return 2;
+        // A table deeper than the statement writer goes cannot be written
+        // as a statement at all: the input is what is unusable.
+        if (table.axes.size() > static_cast<size_t>(kMaxTableLevels))
+            return 1;
+        return WriteStatementFile(tablePath, table) ? 0 : 2;
     } catch (...) {
         return 1;
     }

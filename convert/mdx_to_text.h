@@ -9,7 +9,9 @@
 class MdxSource;
 
 // Body of ConvertMDX2VrexTab: 0 written, 1 MDX input unusable (or its
-// samples not assembled into a grid), 2 output not written.
+// samples not assembled into a grid), 2 output not written (the path not
+// writable, or an error while writing or closing; an existing file is then
+// left as it was).
 // independentColumns -1 reads a form-A file plainly; the legacy build
 // always passes -1.  Nothing is thrown.
 int MdxToText(const char *mdxPath, const char *tablePath,

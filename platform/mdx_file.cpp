@@ -3,11 +3,12 @@
  *
  * The whole file is read into memory by ReadHeader and parsed in place;
  * ReadData releases it.  Lines are located with memchr, values converted
- * with a locale-independent decimal conversion.
+ * by the locale-independent reading of number_text.h.
  */
 #include "platform/mdx_file.h"
 
 #include <limits.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +18,8 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+
+#include "convert/number_text.h"
 
 namespace {
 
@@ -73,18 +76,37 @@ bool ParseCount(string_view text, int *count)
     return true;
 }
 
-// One value field: a decimal number, inf or nan, blanks around it allowed.
-// Nothing else may be in the field.
+// One value field: a decimal number, inf or nan, blanks around it allowed,
+// nothing else in the field.  std::from_chars tells where the number ends
+// (it reads strtod's decimal grammar, less a leading '+'); the value is
+// the one ParseLeadingDouble gives, so that a file reads exactly as table
+// text does, in any locale.  For an in-range number that is not a NaN
+// from_chars has already produced that value (both round correctly); the
+// rest (out of range, NaN with its sign) is read again by
+// ParseLeadingDouble itself, which keeps the common case one conversion.
 bool ParseValue(const char *begin, const char *end, double *value)
 {
     while (begin < end && IsBlankChar(*begin))
         ++begin;
     while (end > begin && IsBlankChar(end[-1]))
         --end;
-    if (begin == end)
+    const char *number = begin;
+    if (number < end && *number == '+') {
+        ++number;
+        if (number < end && *number == '-')
+            return false;
+    }
+    if (number == end)
         return false;
-    const std::from_chars_result r = std::from_chars(begin, end, *value);
-    return r.ec == std::errc() && r.ptr == end;
+    const std::from_chars_result r = std::from_chars(number, end, *value);
+    if (r.ptr != end)
+        return false;
+    if (r.ec == std::errc() && !isnan(*value))
+        return true;
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)
+        return false;
+    *value = ParseLeadingDouble(begin, end);
+    return true;
 }
 
 // Reads one row of count fields separated by sep into dest[f][index]

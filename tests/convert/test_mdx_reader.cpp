@@ -16,6 +16,7 @@
 
 #include "build_config.h"
 #include "convert/grid_table.h"
+#include "convert/number_text.h"
 #include "platform/mdx_file.h"
 #include "platform/mdx_source.h"
 #include "platform/read_and_write_file_function.h"
@@ -148,6 +149,36 @@ TEST_F(MdxReader, ValuesAreReadExactlyAndWithoutRegardToTheLocale)
     EXPECT_EQ(4.94066e-324, r.channels[1][2]);
     EXPECT_EQ(-INFINITY, r.channels[0][3]);
     EXPECT_EQ(0.333333, r.channels[1][3]);
+}
+
+// A value field reads as table text reads the same characters, bit for
+// bit; a field that is not one number and nothing else is refused.
+TEST_F(MdxReader, ValueFieldsReadAsTableTextReadsThem)
+{
+    const char *const accepted[] = {
+        "0.1", "-0", "+5", " 7 ", "1e400", "-1e400", "1e-400", "-1e-400",
+        "2.4703282292062328e-324", "2.4703282292062327e-324", "nan", "-nan",
+        "NaN", "+inf", "-Infinity", "123456789012345678901234567890",
+        "9007199254740993", ".5", "5.", "1E+06"};
+    for (const char *field : accepted) {
+        SCOPED_TRACE(field);
+        const ReadOutcome r = ReadThroughSource(Write(
+            std::string("TYP:=A\nDIM:=1\nLEN:=1\nN1:=CH1\nSEP:=;\nEND:=\n") +
+            field + "\n"));
+        ASSERT_TRUE(r.data);
+        const double expected = ParseLeadingDouble(field, field + strlen(field));
+        EXPECT_EQ(0, memcmp(&expected, &r.channels[0][0], sizeof expected));
+    }
+    const char *const refused[] = {"+-5", "++5", "-+5", "0x1p3", "1e", "e5",
+                                   ".", "-", "+", "1 2", "1.5.2", "inf1"};
+    for (const char *field : refused) {
+        SCOPED_TRACE(field);
+        const ReadOutcome r = ReadThroughSource(Write(
+            std::string("TYP:=A\nDIM:=1\nLEN:=1\nN1:=CH1\nSEP:=;\nEND:=\n") +
+            field + "\n"));
+        EXPECT_TRUE(r.header);
+        EXPECT_FALSE(r.data);
+    }
 }
 
 struct Broken {
