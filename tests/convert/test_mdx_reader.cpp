@@ -7,8 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "build_config.h"
 #include "convert/grid_table.h"
 #include "convert/number_text.h"
+#include "convert_test_util.h"
 #include "platform/mdx_file.h"
 #include "platform/mdx_source.h"
 #include "platform/read_and_write_file_function.h"
@@ -24,26 +23,16 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class MdxReader : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tarsolin_mdx_reader_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string Write(const std::string &content)
     {
-        const std::string path = dir_ + "/f" + std::to_string(files_++) + ".mdx";
-        std::ofstream(path, std::ios::binary) << content;
+        const std::string path = dir_.File("f" + std::to_string(files_++) + ".mdx");
+        WriteFile(path, content);
         return path;
     }
 
-    std::string dir_;
+    TempDir dir_;
     int files_ = 0;
 };
 
@@ -256,8 +245,8 @@ TEST_F(MdxReader, RefusesBrokenFiles)
 TEST_F(MdxReader, MissingFileOrDirectoryIsRefused)
 {
     MdxQuantities q;
-    EXPECT_FALSE(MdxSource().ReadHeader((dir_ + "/none.mdx").c_str(), &q));
-    EXPECT_FALSE(MdxSource().ReadHeader(dir_.c_str(), &q));
+    EXPECT_FALSE(MdxSource().ReadHeader(dir_.File("none.mdx").c_str(), &q));
+    EXPECT_FALSE(MdxSource().ReadHeader(dir_.Path().c_str(), &q));
     EXPECT_FALSE(MdxSource().ReadHeader(nullptr, &q));
 }
 

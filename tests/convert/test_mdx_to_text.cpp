@@ -6,8 +6,6 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,30 +14,22 @@
 
 #include "build_config.h"
 #include "convert/grid_table.h"
+#include "convert_test_util.h"
 #include "convert/mdx_to_text.h"
 #include "platform/busy_indication.h"
 #include "platform/mdx_source.h"
+#include "tarsolin.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class MdxToTable : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tarsolin_mdx_to_text_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string &name) const { return dir_.File(name); }
 
     std::string Write(const std::string &content)
     {
         const std::string path = Path("in" + std::to_string(files_++) + ".mdx");
-        std::ofstream(path, std::ios::binary) << content;
+        WriteFile(path, content);
         return path;
     }
 
@@ -51,7 +41,7 @@ protected:
                             table);
     }
 
-    std::string dir_;
+    TempDir dir_;
     int files_ = 0;
 };
 
@@ -161,6 +151,97 @@ TEST_F(MdxToTable, Refusals)
         GridTable table;
         EXPECT_FALSE(Read(c.content, c.independentColumns, &table));
     }
+}
+
+// The build's export: three arguments in the current build, two in the
+// legacy build (which has no column mode).
+int Convert(const std::string &mdx, const std::string &out,
+            int independentColumns = -1)
+{
+    if constexpr (build::kHasColumnMode)
+        return ConvertMDX2VrexTab(mdx.c_str(), out.c_str(), independentColumns);
+    else
+        return ConvertMDX2VrexTab(mdx.c_str(), out.c_str());
+}
+
+int ConvertWithNullPaths(const char *mdx, const char *out)
+{
+    if constexpr (build::kHasColumnMode)
+        return ConvertMDX2VrexTab(mdx, out, -1);
+    else
+        return ConvertMDX2VrexTab(mdx, out);
+}
+
+TEST_F(MdxToTable, WritesTheStatement)
+{
+    struct Case {
+        const char *what;
+        std::string mdx;
+        int independentColumns;
+        const char *statement;
+    };
+    std::vector<Case> cases = {
+        {"form T, a full first line",
+         "TYP:=T\nDIMX:=2\nDIMY:=1\nN1:=X1\nS1:=2\nN2:=X2\nS2:=3\nN3:=Y1\n"
+         "SEP:=;\nEND:=\n0\n1\n5\n6\n7\n1\n2\n3\n4\n5\n6\n",
+         -1,
+         ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 0, 3, 5, 6, 7, 1, 1, 2, 3, 3, 5, 6, "
+         "7, 1, 4, \n+ 5, 6) "},
+        {"form A plainly, two dependents point by point",
+         FormA({{0, 1}, {10, 11}, {20, 21}}), -1,
+         ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 2, 10, 20, 11, 21) "},
+    };
+    if (build::kHasColumnMode)
+        cases.push_back({"column mode, two independents",
+                         FormA({{1, 0, 0}, {0, 1, 0}, {3, 2, 1}}), 2,
+                         ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 0, 2, 0, 1, 1, 1, 2, "
+                         "2, 0, 1, 1, 3, 2.5) "});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = Path("out.txt");
+        ASSERT_EQ(0, Convert(Write(c.mdx), out, c.independentColumns));
+        EXPECT_EQ(c.statement, ReadFile(out));
+    }
+}
+
+TEST_F(MdxToTable, UnusableInputLeavesTheOutputAlone)
+{
+    const std::string broken = Write("TYP:=A\nDIM:=2\n");
+    const std::string absent = Path("absent.txt"), existing = Path("existing.txt");
+    WriteFile(existing, "old");
+    EXPECT_EQ(1, Convert(broken, absent));
+    EXPECT_EQ(1, Convert(broken, existing));
+    EXPECT_EQ(1, Convert(Path("no-such.mdx"), existing));
+    EXPECT_EQ("<missing>", ReadFile(absent));
+    EXPECT_EQ("old", ReadFile(existing));
+    if (build::kHasColumnMode) {
+        EXPECT_EQ(1, Convert(Write(FormA({{0, 1}, {2, 3}})), existing, 0));
+        EXPECT_EQ("old", ReadFile(existing));
+    }
+    EXPECT_EQ(1, ConvertWithNullPaths(nullptr, existing.c_str()));
+}
+
+TEST_F(MdxToTable, OutputReplacedOnlyWhenWrittenWhole)
+{
+    const std::string mdx = Write(FormA({{0, 1}, {10, 11}}));
+    const char statement[] = ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 1, 10, 11) ";
+    const std::string existing = Path("existing.txt");
+    WriteFile(existing, "old");
+    ASSERT_EQ(0, Convert(mdx, existing));
+    EXPECT_EQ(statement, ReadFile(existing));
+
+    WriteFile(existing, "old");
+    const std::vector<std::string> entries = dir_.Entries();
+    {
+        FileSizeLimit limit(10);
+        EXPECT_EQ(2, Convert(mdx, existing));
+    }
+    EXPECT_EQ("old", ReadFile(existing));
+    EXPECT_EQ(entries, dir_.Entries()) << "a temporary file was left behind";
+    EXPECT_EQ(2, Convert(mdx, Path("missing/dir/out.txt")));
+    EXPECT_EQ(2, Convert(mdx, dir_.Path()));
+    EXPECT_EQ(2, Convert(mdx, "/dev/full"));
+    EXPECT_EQ(2, ConvertWithNullPaths(mdx.c_str(), nullptr));
 }
 
 } // namespace
