@@ -84,8 +84,12 @@ bool ReadColumns(MdxSource &source, const MdxQuantities &q, int independents,
     PositionList independentPositions, dependentPositions;
     for (int c = 0; c < q.channels; ++c)
         (c < independents ? independentPositions : dependentPositions).push_back(c);
-    return AssembleGrid(&columns, &independentPositions, &dependentPositions,
-                        table) == 1;
+    // The legacy build never comes here and has no grid assembly to call.
+    if constexpr (build::kHasColumnMode)
+        return AssembleGrid(&columns, &independentPositions,
+                            &dependentPositions, table) == 1;
+    else
+        return false;
 }
 
 // Writes the statement through an atomic file: the file at path appears,
@@ -111,10 +115,9 @@ bool ReadMdxTable(MdxSource &source, const char *mdxPath,
     if (!source.ReadHeader(mdxPath, &q) || q.items <= 0 ||
         q.xVecLengths.size() > static_cast<size_t>(q.channels))
         return false;
-    if constexpr (build::kHasColumnMode) {
-        if (q.xVecLengths.empty() && independentColumns != -1)
-            return ReadColumns(source, q, independentColumns, table);
-    }
+    if (build::kHasColumnMode && q.xVecLengths.empty() &&
+        independentColumns != -1)
+        return ReadColumns(source, q, independentColumns, table);
     return ReadPlain(source, q, table);
 }
 
