@@ -4,7 +4,13 @@
  * file, and round trips text -> MDX -> text.
  */
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <utility>
 
 #include <sstream>
 #include <string>
@@ -16,6 +22,9 @@
 #include "convert/grid_table.h"
 #include "convert_test_util.h"
 #include "convert/mdx_to_text.h"
+#include "convert/number_text.h"
+#include "convert/table_text.h"
+#include "convert/text_to_mdx.h"
 #include "platform/busy_indication.h"
 #include "platform/mdx_source.h"
 #include "tarsolin.h"
@@ -242,6 +251,83 @@ TEST_F(MdxToTable, OutputReplacedOnlyWhenWrittenWhole)
     EXPECT_EQ(2, Convert(mdx, dir_.Path()));
     EXPECT_EQ(2, Convert(mdx, "/dev/full"));
     EXPECT_EQ(2, ConvertWithNullPaths(mdx.c_str(), nullptr));
+}
+
+// A value of random sign and scale, as "%g" writes it: plain, with an
+// exponent either way, now and then an integer or zero.
+double RandomValue(std::mt19937_64 &rng)
+{
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    switch (rng() % 6) {
+    case 0:
+        return static_cast<double>(static_cast<int>(rng() % 2001) - 1000);
+    case 1:
+        return rng() % 2 ? 0.0 : -0.0;
+    default:
+        return ldexp(unit(rng), static_cast<int>(rng() % 121) - 60);
+    }
+}
+
+// An axis of `points` values that stay distinct and ascending once written
+// with six significant digits, so that the column mode finds them as they
+// are.
+DoubleList RandomAxis(std::mt19937_64 &rng, int points)
+{
+    std::vector<std::pair<double, std::string>> values;
+    while (static_cast<int>(values.size()) < points) {
+        char text[kMaxNumberText + 1];
+        const double v = RandomValue(rng);
+        FormatG(v, text, sizeof text);
+        const double read = ParseLeadingDouble(text, text + strlen(text));
+        bool repeated = false;
+        for (const auto &kept : values)
+            repeated = repeated || kept.first == read;
+        if (!repeated)
+            values.emplace_back(read, text);
+    }
+    std::sort(values.begin(), values.end());
+    DoubleList axis;
+    for (const auto &value : values)
+        axis.push_back(value.first);
+    return axis;
+}
+
+std::string Statement(const GridTable &table, const std::string &path)
+{
+    FILE *f = fopen(path.c_str(), "w");
+    EXPECT_EQ(1, WriteTableStatement(f, table));
+    fclose(f);
+    return ReadFile(path);
+}
+
+TEST_F(MdxToTable, TextToMdxToTextGivesTheSameText)
+{
+    std::mt19937_64 rng(5);
+    const std::string mdx = Path("t.mdx"), out = Path("out.txt"),
+                      columns = Path("columns.txt");
+    for (int trial = 0; trial < 240; ++trial) {
+        const int axes = 1 + trial % 4, deps = 1 + (trial / 4) % 3;
+        GridTable table;
+        size_t points = 1;
+        for (int k = 0; k < axes; ++k) {
+            table.axes.push_back(RandomAxis(rng, 1 + static_cast<int>(rng() % 5)));
+            points *= table.axes.back().size();
+        }
+        for (int j = 0; j < deps; ++j) {
+            table.deps.emplace_back();
+            for (size_t p = 0; p < points; ++p)
+                table.deps.back().push_back(RandomValue(rng));
+        }
+        const std::string text = Statement(table, Path("in.txt"));
+        SCOPED_TRACE(text);
+        ASSERT_EQ(0, TextToMdx(text.c_str(), mdx.c_str()));
+        ASSERT_EQ(0, Convert(mdx, out));
+        ASSERT_EQ(text, ReadFile(out));
+        if (build::kHasColumnMode && axes == 1) {
+            ASSERT_EQ(0, Convert(mdx, columns, 1));
+            ASSERT_EQ(text, ReadFile(columns));
+        }
+    }
 }
 
 } // namespace
