@@ -21,7 +21,6 @@
 
 #include <math.h>
 #include <stddef.h>
-
 #include <string.h>
 
 #include <algorithm>
@@ -275,14 +274,15 @@ int Assemble(const DoubleLists &columns, const PositionList &independents,
         const DoubleList &column = columns[static_cast<size_t>(independents[k])];
         if (!CollectAxis(column, samples, &axes[k]))
             return 0;
-        strides[k] = static_cast<size_t>(size);
-        const uint32_t stride = static_cast<uint32_t>(size);
-        for (size_t l = 0; l < samples; ++l)
-            position[l] += stride * axes[k].rankOfSample[l];
-        std::vector<uint32_t>().swap(axes[k].rankOfSample);
         const uint64_t count = axes[k].values.size();
         if (count == 0 || size > UINT32_MAX / count)
             return 0;
+        // Every position stays below the grid size, so 32 bits hold it.
+        const uint32_t stride = static_cast<uint32_t>(size);
+        strides[k] = stride;
+        for (size_t l = 0; l < samples; ++l)
+            position[l] += stride * axes[k].rankOfSample[l];
+        std::vector<uint32_t>().swap(axes[k].rankOfSample);
         size *= count;
     }
     const size_t m = dependents.size();

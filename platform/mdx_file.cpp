@@ -247,6 +247,68 @@ bool CoversOneTo(std::vector<int> numbers, int64_t count)
     return true;
 }
 
+// Collects the header lines up to "END:=" and leaves *pos at the first
+// data line.  False on a line that is not "KEY:=VALUE" with a known key,
+// a repeated key, no "END:=", or no TYP or SEP.
+bool CollectHeaderLines(string_view text, size_t *pos, HeaderLines *h)
+{
+    string_view line;
+    while (NextLine(text, pos, &line)) {
+        if (IsBlank(line))
+            continue;
+        const size_t mark = line.find(":=");
+        if (mark == string_view::npos)
+            return false;
+        const string_view key = line.substr(0, mark);
+        const string_view value = line.substr(mark + 2);
+        if (key == "END")
+            return IsBlank(value) && h->hasTyp && h->hasSep;
+        if (!TakeHeaderLine(key, value, h))
+            return false;
+    }
+    return false;
+}
+
+// Form A: DIM channels named N1 ... ND, LEN rows.  A row of D values takes
+// at least 2 D characters with its line feed (the last row may lack it):
+// LEN rows that cannot fit in the dataBytes after the header are refused
+// before anyone sizes storage by them.
+bool TakeFormA(const HeaderLines &h, size_t dataBytes, MdxHeader *header)
+{
+    if (h.dim < 1 || h.len < 0 || h.dimx != -1 || h.dimy != -1 ||
+        !h.sizes.empty() || !CoversOneTo(h.names, h.dim))
+        return false;
+    const uint64_t minBytes =
+        2 * static_cast<uint64_t>(h.dim) * static_cast<uint64_t>(h.len);
+    if (minBytes > dataBytes + 1)
+        return false;
+    header->form = 'A';
+    header->channels = h.dim;
+    header->items = h.len;
+    return true;
+}
+
+// Form T: DIMX X vectors with lengths S1 ... S(DIMX), DIMY Y channels,
+// named N1 ... N(DIMX + DIMY).  The item count comes from the rows.
+bool TakeFormT(HeaderLines &h, MdxHeader *header)
+{
+    const int64_t channels = static_cast<int64_t>(h.dimx) + h.dimy;
+    if (h.dimx < 1 || h.dimy < 0 || h.dim != -1 || h.len != -1 ||
+        channels > INT32_MAX || !CoversOneTo(h.names, channels))
+        return false;
+    std::vector<int> sizeNumbers;
+    for (const auto &s : h.sizes)
+        sizeNumbers.push_back(s.first);
+    if (!CoversOneTo(sizeNumbers, h.dimx))
+        return false;
+    std::sort(h.sizes.begin(), h.sizes.end());
+    for (const auto &s : h.sizes)
+        header->xVecLengths.push_back(static_cast<unsigned>(s.second));
+    header->form = 'T';
+    header->channels = static_cast<int>(channels);
+    return true;
+}
+
 } // namespace
 
 bool MdxFile::ReadHeader(const char *path)
@@ -270,68 +332,18 @@ bool MdxFile::ReadHeader(const char *path)
 
 bool MdxFile::ParseHeader()
 {
-    const string_view text(text_);
     HeaderLines h;
     size_t pos = 0;
-    string_view line;
-    bool ended = false;
-    while (!ended && NextLine(text, &pos, &line)) {
-        if (IsBlank(line))
-            continue;
-        const size_t mark = line.find(":=");
-        if (mark == string_view::npos)
-            return false;
-        const string_view key = line.substr(0, mark);
-        const string_view value = line.substr(mark + 2);
-        if (key == "END") {
-            if (!IsBlank(value))
-                return false;
-            ended = true;
-        } else if (!TakeHeaderLine(key, value, &h)) {
-            return false;
-        }
-    }
-    if (!ended || !h.hasTyp || !h.hasSep)
+    if (!CollectHeaderLines(text_, &pos, &h))
         return false;
     dataStart_ = pos;
-
     if (h.sep.size() != 1 || !IsSeparator(h.sep[0]))
         return false;
     header_.separator = h.sep[0];
-
-    if (h.typ == "A") {
-        if (h.dim < 1 || h.len < 0 || h.dimx != -1 || h.dimy != -1 ||
-            !h.sizes.empty() || !CoversOneTo(h.names, h.dim))
-            return false;
-        // A row of D values takes at least 2 D characters with its line
-        // feed (the last row may lack it): LEN rows that cannot fit in the
-        // data part are refused before anyone sizes storage by them.
-        const uint64_t minBytes = 2 * static_cast<uint64_t>(h.dim) *
-                                  static_cast<uint64_t>(h.len);
-        if (minBytes > text.size() - dataStart_ + 1)
-            return false;
-        header_.form = 'A';
-        header_.channels = h.dim;
-        header_.items = h.len;
-        return true;
-    }
-    if (h.typ == "T") {
-        const int64_t channels = static_cast<int64_t>(h.dimx) + h.dimy;
-        if (h.dimx < 1 || h.dimy < 0 || h.dim != -1 || h.len != -1 ||
-            channels > INT32_MAX || !CoversOneTo(h.names, channels))
-            return false;
-        std::vector<int> sizeNumbers;
-        for (const auto &s : h.sizes)
-            sizeNumbers.push_back(s.first);
-        if (!CoversOneTo(sizeNumbers, h.dimx))
-            return false;
-        std::sort(h.sizes.begin(), h.sizes.end());
-        for (const auto &s : h.sizes)
-            header_.xVecLengths.push_back(static_cast<unsigned>(s.second));
-        header_.form = 'T';
-        header_.channels = static_cast<int>(channels);
-        return true;
-    }
+    if (h.typ == "A")
+        return TakeFormA(h, text_.size() - dataStart_, &header_);
+    if (h.typ == "T")
+        return TakeFormT(h, &header_);
     return false;
 }
 
