@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,42 @@ TEST_F(MdxReader, ReaderClassesReportTheQuantities)
     ASSERT_NE(0, legacy.ReadDataFile());
     EXPECT_EQ(1, ch2[0]);
     EXPECT_EQ(3, ch2[1]);
+}
+
+} // namespace
+
+namespace {
+
+// Files of both forms with random bytes changed, dropped or doubled: the
+// reader either refuses them or reads what its header declares, and never
+// stores outside the storage given (the sanitizer build watches).
+TEST_F(MdxReader, DamagedFilesAreReadOrRefusedNeverOverrun)
+{
+    const std::string originals[] = {kFormA, kFormT};
+    const char alphabet[] = "0123456789;:=\n\r-+.eNSTAXYDIMLEN ";
+    std::mt19937_64 rng(99);
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::string text = originals[trial % 2];
+        for (int edit = 1 + static_cast<int>(rng() % 3); edit > 0; --edit) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0:
+                text[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+                break;
+            }
+        }
+        const ReadOutcome r = ReadThroughSource(Write(text));
+        if (r.data) {
+            ASSERT_EQ(static_cast<size_t>(r.quantities.channels), r.channels.size());
+            ASSERT_LE(r.quantities.xVecLengths.size(), r.channels.size());
+        }
+    }
 }
 
 } // namespace
