@@ -210,6 +210,8 @@ TEST(FlatTable, RefusedTablesLeaveTheModelUnloaded)
         // anything past the counts is read.
         {"huge point count", {2147483647.0}},
         {"huge leaf", {2, 0, 1, 2147483647.0}},
+        // 3n - 2 coefficients of this axis would overflow an int32 count.
+        {"axis too long for its coefficients", {715827884.0}},
         // Leaf 0 at depth 1, leaf 1 at depth 2.
         {"leaves at different depths",
          {2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 0, 2, 0, 1, 1, 1, 2, 2, 0, 1, 1, 3, 4}},
