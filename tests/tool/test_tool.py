@@ -1,0 +1,566 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the tarsolin program and the demo host.
+
+Each run drives the built program against one built library (--lib), the
+way a simulator loads either: exit status, standard output and standard
+error of every subcommand on the examples and on small tables whose
+answers are known, every bad input the program promises to refuse, and
+the SVG picture parsed as XML and counted.
+
+  test_tool.py --tool T --demo D --lib L --build current|legacy
+               --examples DIR --work DIR [unittest arguments]
+"""
+import argparse
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ET
+
+ARGS = None
+SVG = "{http://www.w3.org/2000/svg}"
+
+# The table of the library's worked evaluation cases: x on 0, 1 and y on
+# 0, 1 under each x; f(0,0) = 0, f(0,1) = 1, f(1,0) = 2, f(1,1) = 4, whose
+# bilinear interpolant is 2x + y + xy.
+BILINEAR = "2, 0, 1, 0, 2, 0, 1, 1, 0, 1, 2, 0, 1, 1, 2, 4"
+# Sub-tables with different grids: x on 0, 10; y on 0, 1, 2 under x = 0
+# and on 0, 5 under x = 10.
+RAGGED = "2, 0, 10, 0, 3, 0, 1, 2, 1, 5, 6, 7, 2, 0, 5, 1, 8, 9"
+
+
+def run(*args, stdin=None, lib=True):
+    command = [ARGS.tool] + (["--lib", ARGS.lib] if lib else []) + list(args)
+    result = subprocess.run(command, input=stdin, capture_output=True,
+                            text=True, timeout=120)
+    return result
+
+
+def work(name):
+    return os.path.join(ARGS.work, name)
+
+
+def example(name):
+    return os.path.join(ARGS.examples, name)
+
+
+def write(name, text):
+    path = work(name)
+    with open(path, "w") as out:
+        out.write(text)
+    return path
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def statement(numbers, per_line=6):
+    """numbers as a table statement continued over lines with '+ '."""
+    items = [n.strip() for n in numbers.split(",")]
+    lines = [", ".join(items[k:k + per_line])
+             for k in range(0, len(items), per_line)]
+    return (".MODEL xxxxxxx pwl TABLE=(" + ",\n+ ".join(lines) + ") ")
+
+
+def read_table(path):
+    """The FlatTable of a table text file, as {grid point tuple: values}
+    and the list of grids of the first node of each level."""
+    text = read(path)
+    if "(" in text:
+        text = text[text.index("(") + 1:]
+    text = re.sub(r"\+(?![0-9.])", " ", text).replace(")", " ")
+    numbers = [float(t) for t in re.split(r"[ ,\n]+", text) if t]
+    points, grids = {}, []
+    pos = 0
+
+    def node(level, prefix):
+        nonlocal pos
+        count = int(numbers[pos])
+        grid = numbers[pos + 1:pos + 1 + count]
+        pos += 1 + count
+        if len(grids) <= level:
+            grids.append(grid)
+        marker = int(numbers[pos])
+        pos += 1
+        for g in grid:
+            if marker == 0:
+                node(level + 1, prefix + (g,))
+            else:
+                points[prefix + (g,)] = numbers[pos:pos + marker]
+                pos += marker
+
+    node(0, ())
+    return points, grids
+
+
+def csv_rows(text):
+    lines = text.strip().split("\n")
+    return lines[0].split(","), [[float(v) for v in line.split(",")]
+                                 for line in lines[1:]]
+
+
+class ToolTestCase(unittest.TestCase):
+    def assertOk(self, result):
+        self.assertEqual(result.returncode, 0,
+                         "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
+
+    def assertRefused(self, result, status, message):
+        self.assertEqual(result.returncode, status,
+                         "stdout:\n%s\nstderr:\n%s" % (result.stdout, result.stderr))
+        self.assertIn(message, result.stderr)
+        self.assertTrue(result.stderr.startswith("tarsolin: "), result.stderr)
+
+    def eval_csv(self, path, points, *options):
+        """Evaluates at every point through --at -; the rows as floats."""
+        stdin = "".join(",".join(repr(v) for v in p) + "\n" for p in points)
+        result = run("eval", path, "--at", "-", *options, stdin=stdin)
+        self.assertOk(result)
+        header, rows = csv_rows(result.stdout)
+        self.assertEqual(len(rows), len(points))
+        return header, rows
+
+
+class HelpTest(ToolTestCase):
+    def test_help_on_the_program_and_every_subcommand(self):
+        for command in ([], ["info"], ["eval"], ["sweep"], ["plot"],
+                        ["to-mdx"], ["to-text"]):
+            with self.subTest(command=command):
+                result = run(*(command + ["--help"]), lib=False)
+                self.assertOk(result)
+                self.assertIn("Usage:", result.stdout)
+        self.assertIn("--columns", run("to-text", "--help").stdout)
+        self.assertIn("lastspline", run("eval", "--help").stdout)
+
+
+class InfoTest(ToolTestCase):
+    def test_one_input_table(self):
+        result = run("info", example("diode.tab"))
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"inputs +1\n")
+        self.assertRegex(result.stdout, r"x1 +1101 points, -0\.3 \.\. 0\.8\n")
+        self.assertRegex(result.stdout, r"outputs +1\n")
+        self.assertIn("(%s build)" % ARGS.build, result.stdout)
+        self.assertRegex(result.stdout, r"memory +\d")
+
+    def test_three_input_table_shares_its_grids(self):
+        result = run("info", example("nmos3d.tab"))
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"x2 +11 points, 0 \.\. 5, one grid "
+                                        r"shared by all 7 sub-tables")
+        self.assertRegex(result.stdout, r"x3 +5 points, -2 \.\. 0, one grid "
+                                        r"shared by all 77 sub-tables")
+        self.assertRegex(result.stdout, r"points +385 \(7 x 11 x 5\), each "
+                                        r"with 2 output values")
+        self.assertRegex(result.stdout, r"y2 +min -0\.006348")
+
+    def test_sub_tables_with_different_grids(self):
+        result = run("info", write("ragged.tab", RAGGED))
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"x2 +2 to 3 points, 0 \.\. 5, grids "
+                                        r"differ between the 2 sub-tables")
+        self.assertRegex(result.stdout, r"points +5\n")
+
+    def test_default_library_is_the_current_build_beside_the_program(self):
+        if ARGS.build != "current":
+            self.skipTest("the default is the current build")
+        result = run("info", example("diode.tab"), lib=False)
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"library +\S*libtarsolin\.so "
+                                        r"\(current build\)")
+
+
+class EvalTest(ToolTestCase):
+    # (settings, point, outputs, derivatives, range flags), the library's
+    # worked cases on BILINEAR.
+    CASES = [
+        ([], (0.5, 0.5), [1.75], [2.5, 1.5], [0, 0]),
+        (["--interp", "deepspline"], (0.5, 0.5), [1.75], [2.5, 1.5], [0, 0]),
+        ([], (1.5, 0.5), [4.25], [2.5, 2.0], [2, 0]),
+        ([], (-0.5, 0.5), [-0.75], [2.5, 1.0], [1, 0]),
+        (["--extrap", "constant,linear"], (1.5, 0.5), [3.0], [0.0, 2.0], [2, 0]),
+    ]
+    LOOKUP_CASES = [
+        ((1.0, 1.0), [4.0], [0.0, 0.0]),
+        ((0.0, 0.0), [0.0], [2.0, 2.0]),
+        # A miss writes no derivative; the tool shows it as nan.
+        ((0.5, 0.0), [math.inf], None),
+    ]
+
+    def setUp(self):
+        self.table = write("bilinear.tab", BILINEAR)
+
+    def test_worked_cases(self):
+        for options, point, outputs, derivs, flags in self.CASES:
+            with self.subTest(options=options, point=point):
+                header, rows = self.eval_csv(self.table, [point], *options)
+                self.assertEqual(header, ["x1", "x2", "y1", "dy1/dx1", "dy1/dx2",
+                                          "range_x1", "range_x2"])
+                self.assertEqual(rows[0], list(point) + outputs + derivs + flags)
+
+    def test_lookup(self):
+        if ARGS.build == "legacy":
+            self.assertRefused(run("eval", self.table, "--at", "1,1", "--interp",
+                                   "lookup"), 2, "no lookup interpolation")
+            return
+        for point, outputs, derivs in self.LOOKUP_CASES:
+            with self.subTest(point=point):
+                _, rows = self.eval_csv(self.table, [point], "--interp", "lookup")
+                self.assertEqual(rows[0][2:3], outputs)
+                if derivs is not None:
+                    self.assertEqual(rows[0][3:5], derivs)
+                else:
+                    self.assertTrue(math.isnan(rows[0][3]))
+        # Constant is the default under lookup; kinds asked for are kept.
+        result = run("eval", self.table, "--at", "0.5,0", "--interp", "LOOKUP")
+        self.assertOk(result)
+        self.assertIn("lookup; extrapolation constant, constant", result.stdout)
+        self.assertIn("lookup gives values only on grid points", result.stdout)
+        result = run("eval", self.table, "--at", "2,0", "--interp", "lookup",
+                     "--extrap", "linear")
+        self.assertOk(result)
+        self.assertIn("lookup; extrapolation linear, linear", result.stdout)
+        self.assertRegex(result.stdout, r"y1 +4 +2 +")
+
+    def test_human_form(self):
+        result = run("eval", self.table, "--at", "1.5 0.5", "--extrap", "CONSTANT")
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"at +x1 = 1\.5, x2 = 0\.5\n")
+        self.assertRegex(result.stdout, r"settings +nospline; extrapolation "
+                                        r"constant, constant\n")
+        self.assertRegex(result.stdout, r"output +value +d/dx1 +d/dx2\n")
+        self.assertRegex(result.stdout, r"y1 +3 +0 +2\n")
+        self.assertIn("x1 above the grid (extrapolated)", result.stdout)
+
+    def test_continued_statement_and_bare_list_read_alike(self):
+        continued = write("bilinear_continued.tab", statement(BILINEAR, 4))
+        self.assertIn("\n+ ", read(continued))
+        points = [(0.25, 0.75), (0.5, 0.5), (2, -1)]
+        self.assertEqual(self.eval_csv(continued, points),
+                         self.eval_csv(self.table, points))
+
+    def test_grid_points_of_the_examples_give_the_table_values(self):
+        for name in ("diode.tab", "nmos.tab", "nmos3d.tab"):
+            points, _ = read_table(example(name))
+            chosen = sorted(points)[::max(1, len(points) // 40)]
+            for interp in (["nospline"] + (["lookup"] if ARGS.build == "current"
+                                           else [])):
+                with self.subTest(table=name, interp=interp):
+                    _, rows = self.eval_csv(example(name), chosen,
+                                            "--interp", interp)
+                    for point, row in zip(chosen, rows):
+                        outputs = row[len(point):len(point) + len(points[point])]
+                        self.assertEqual(outputs, points[point], point)
+
+    def test_batch_input_forms(self):
+        stdin = "# a comment\n0.5 0.5\n\n0.5,0.5\r\n  0.5 , 0.5\n"
+        result = run("eval", self.table, "--at", "-", "--no-header", stdin=stdin)
+        self.assertOk(result)
+        self.assertEqual(result.stdout.split("\n"),
+                         ["0.5,0.5,1.75,2.5,1.5,0,0"] * 3 + [""])
+
+    def test_batch_stops_at_a_bad_line(self):
+        result = run("eval", self.table, "--at", "-",
+                     stdin="0.5,0.5\n1,2,3\n0,0\n")
+        self.assertRefused(result, 1, "line 2 of standard input gives 3 "
+                                      "coordinates, but the table has 2 inputs")
+        self.assertEqual(len(result.stdout.strip().split("\n")), 2)
+        result = run("eval", self.table, "--at", "-", stdin="0.5,abc\n")
+        self.assertRefused(result, 1, "'abc' is not a number")
+
+
+class SweepTest(ToolTestCase):
+    def test_csv_columns_and_points(self):
+        result = run("sweep", example("nmos3d.tab"), "--var", "2", "--from",
+                     "-1", "--to", "6", "--steps", "14", "--at", "2,0,-0.5")
+        self.assertOk(result)
+        header, rows = csv_rows(result.stdout)
+        self.assertEqual(header, ["x2", "y1", "y2"] +
+                         ["dy%d/dx%d" % (d, i) for d in (1, 2) for i in (1, 2, 3)])
+        self.assertEqual([r[0] for r in rows], [-1 + 0.5 * k for k in range(15)])
+        points, _ = read_table(example("nmos3d.tab"))
+        for row in rows:
+            if 0 <= row[0] <= 5:
+                self.assertEqual(row[1:3], points[(2.0, row[0], -0.5)], row[0])
+
+    def test_matches_eval(self):
+        sweep = run("sweep", example("nmos.tab"), "--var", "x1", "--from", "0.1",
+                    "--to", "2.9", "--steps", "7", "--at", "0,1.3", "--interp",
+                    "lastspline")
+        self.assertOk(sweep)
+        _, rows = csv_rows(sweep.stdout)
+        _, evals = self.eval_csv(example("nmos.tab"), [(r[0], 1.3) for r in rows],
+                                 "--interp", "lastspline")
+        for row, full in zip(rows, evals):
+            self.assertEqual(row[1:], full[2:5])
+
+    def test_defaults_span_the_grid_and_hold_the_middle(self):
+        result = run("sweep", example("nmos.tab"), "--var", "2")
+        self.assertOk(result)
+        _, rows = csv_rows(result.stdout)
+        self.assertEqual(len(rows), 101)
+        self.assertEqual((rows[0][0], rows[-1][0]), (0.0, 5.0))
+        self.assertIn("holding x1 = 1.5", result.stderr)
+
+
+class PlotTest(ToolTestCase):
+    def plot(self, *args):
+        result = run("plot", *args)
+        self.assertOk(result)
+        path = args[args.index("-o") + 1]
+        root = ET.parse(path).getroot()
+        self.assertEqual(root.tag, SVG + "svg")
+        return root, result
+
+    @staticmethod
+    def count(root, tag, cls):
+        return sum(1 for e in root.iter(SVG + tag) if e.get("class") == cls)
+
+    def test_curves_markers_and_legend(self):
+        svg = work("nmos3d & more.svg")
+        root, result = self.plot(example("nmos3d.tab"), "--var", "2", "--from",
+                                 "-0.5", "--to", "5.5", "--steps", "60", "--at",
+                                 "2,0,-0.5", "--interp", "lastspline", "-o", svg)
+        self.assertIn("11 grid points marked", result.stdout)
+        curves = [e for e in root.iter(SVG + "path") if e.get("class") == "curve"]
+        self.assertEqual(len(curves), 4)  # 2 outputs x (values, derivatives)
+        self.assertEqual(len({c.get("stroke") for c in curves}), 2)
+        for curve in curves:
+            self.assertGreaterEqual(curve.get("d").count("L"), 60)
+        self.assertEqual(self.count(root, "circle", "marker"), 2 * 11)
+        self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 11)
+        self.assertEqual(self.count(root, "rect", "outside"), 4)
+        # Ticks on both axes of both panels, each with its number.
+        self.assertGreaterEqual(self.count(root, "line", "tick"), 4 * 4)
+        for panel in ("values", "derivatives"):
+            group = next(g for g in root.iter(SVG + "g") if g.get("id") == panel)
+            numbers = [t.text for t in group.iter(SVG + "text")
+                       if re.fullmatch(r"-?[0-9.]+(e[-+]?\d+)?", t.text or "")]
+            self.assertGreaterEqual(len(numbers), 8, panel)
+        texts = [t.text for t in root.iter(SVG + "text")]
+        for label in ("y1", "y2", "x2", "d/dx2", "value"):
+            self.assertIn(label, texts)
+        self.assertIn("nmos3d.tab: lastspline, extrapolation linear, linear, "
+                      "linear", root.find(SVG + "title").text)
+
+    def test_dense_grid_is_marked_along_the_foot_only(self):
+        root, _ = self.plot(example("diode.tab"), "--var", "1", "-o",
+                            work("diode.svg"))
+        self.assertEqual(self.count(root, "path", "curve"), 2)
+        self.assertEqual(self.count(root, "circle", "marker"), 0)
+        self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 1101)
+
+    def test_lookup_leaves_gaps_and_marks_the_values(self):
+        if ARGS.build == "legacy":
+            self.skipTest("no lookup in the legacy build")
+        root, _ = self.plot(write("bilinear.tab", BILINEAR), "--var", "1",
+                            "--from", "-1", "--to", "2", "--steps", "30", "--at",
+                            "0,1", "--interp", "lookup", "-o", work("lookup.svg"))
+        self.assertEqual(self.count(root, "circle", "marker"), 2)
+        values = next(e for e in root.iter(SVG + "path")
+                      if e.get("class") == "curve")
+        self.assertGreater(values.get("d").count("M"), 1)
+
+    def test_unwritable_output(self):
+        self.assertRefused(run("plot", example("nmos.tab"), "--var", "1", "-o",
+                               work("missing/dir/x.svg")), 1, "cannot write")
+
+
+class ConvertTest(ToolTestCase):
+    def test_round_trip_reproduces_the_text(self):
+        for name, form in (("nmos.tab", "form T, 2 axes (13 x 21 points)"),
+                           ("nmos3d.tab", "form T, 3 axes (7 x 11 x 5 points), "
+                                          "2 dependent channels"),
+                           ("diode.tab", "form A, 2 channels, 1101 rows")):
+            with self.subTest(table=name):
+                mdx, back = work(name + ".mdx"), work(name + ".back.tab")
+                result = run("to-mdx", example(name), mdx)
+                self.assertOk(result)
+                self.assertIn(form, result.stdout)
+                result = run("to-text", mdx, back)
+                self.assertOk(result)
+                self.assertIn("wrote " + back, result.stdout)
+                self.assertEqual(read(back), read(example(name)))
+
+    def test_column_mode_assembles_the_measurements(self):
+        out = work("measured.tab")
+        result = run("to-text", example("measured.mdx"), out, "--columns", "2")
+        if ARGS.build == "legacy":
+            self.assertRefused(result, 2, "has no column mode")
+            return
+        self.assertOk(result)
+        self.assertIn("2 inputs (5 x 7 points), 1 output", result.stdout)
+        self.assertIn("8 of the 35 grid points had no sample", result.stdout)
+        points, grids = read_table(out)
+        self.assertEqual(grids, [[1, 1.5, 2, 2.5, 3], [0, 0.5, 1, 1.5, 2, 2.5, 3]])
+        # Measured twice: the later sample wins.
+        self.assertEqual(points[(1.5, 1.0)], [0.000666932])
+        info = run("info", out)
+        self.assertOk(info)
+
+    def test_plain_read_of_a_column_file(self):
+        out = work("measured_plain.tab")
+        result = run("to-text", example("measured.mdx"), out)
+        self.assertOk(result)
+        self.assertIn("1 input (28 points), 2 outputs", result.stdout)
+
+    def test_refusals(self):
+        ragged = write("ragged.tab", RAGGED)
+        mdx = work("nmos.mdx")
+        self.assertOk(run("to-mdx", example("nmos.tab"), mdx))
+        cases = [
+            (["to-mdx", ragged, work("r.mdx")], 1, "have different grids"),
+            (["to-mdx", example("nmos.tab"), work("no/such/dir.mdx")], 1,
+             "cannot write"),
+            (["to-mdx", work("missing.tab"), work("x.mdx")], 1, "cannot read"),
+            (["to-text", work("missing.mdx"), work("x.tab")], 1, "cannot read"),
+            (["to-text", example("nmos.tab"), work("x.tab")], 1, "not an MDX file"),
+            (["to-text", mdx, work("no/such/dir.tab")], 1, "cannot write"),
+        ]
+        if ARGS.build == "current":
+            cases += [
+                (["to-text", example("measured.mdx"), work("x.tab"), "--columns",
+                  "3"], 2, "at least one must be left as an output"),
+                (["to-text", example("measured.mdx"), work("x.tab"), "--columns",
+                  "0"], 2, "--columns 0"),
+            ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                self.assertRefused(run(*args), status, message)
+        self.assertFalse(os.path.exists(work("r.mdx")))
+
+
+class BadInputTest(ToolTestCase):
+    TABLES = {
+        "word.tab": ("2, 0, 1, 1, 5, seven", "'seven' is not a number"),
+        "short.tab": ("3, 0, 1, 2, 1, 5, 6", "the table ends early"),
+        "short_grid.tab": ("9, 0, 1", "gives input 1 9 grid points"),
+        "fraction.tab": ("2.5, 0, 1, 1, 5, 7", "should be the point count of input 1"),
+        "zero.tab": ("0, 1, 5", "should be the point count of input 1"),
+        "nan.tab": ("nan, 0, 1, 1, 5, 7", "should be the point count"),
+        "marker.tab": ("2, 0, 1, -1, 5, 7", "should be 0 (more inputs follow)"),
+        "depths.tab": ("2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 0, 2, 0, 1, 1, 5, 6,"
+                       " 2, 0, 1, 1, 5, 6", "different depths"),
+        "outputs.tab": ("2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 2, 5, 6, 7, 8",
+                        "disagree on the number of outputs"),
+        "empty.tab": ("", "no numbers"),
+        "head_only.tab": (".MODEL xxxxxxx pwl TABLE=( ) ", "no numbers"),
+    }
+
+    def test_malformed_tables(self):
+        for name, (text, message) in self.TABLES.items():
+            path = write(name, text)
+            for command in (["info", path], ["eval", path, "--at", "0"],
+                            ["to-mdx", path, work(name + ".mdx")]):
+                with self.subTest(table=name, command=command[0]):
+                    self.assertRefused(run(*command), 1, message)
+
+    def test_the_line_of_a_bad_item_is_named(self):
+        path = write("bad_line.tab", statement("3, 0, 1, 2, 1, 5, 6, x7", 3))
+        self.assertRefused(run("info", path), 1, "bad_line.tab:3: 'x7' is not a number")
+
+    def test_trailing_numbers_are_ignored_with_a_warning(self):
+        result = run("info", write("trailing.tab", "2, 0, 1, 1, 5, 7, 8, 9"))
+        self.assertOk(result)
+        self.assertIn("2 numbers after the end of the table ignored",
+                      result.stderr)
+
+    def test_command_line(self):
+        table = write("bilinear.tab", BILINEAR)
+        cases = [
+            (["info", table, "--frobnicate"], 2, "--frobnicate"),
+            (["frobnicate", table], 2, "unknown command 'frobnicate'"),
+            ([], 2, "A subcommand is required"),
+            (["info"], 2, "FILE is required"),
+            (["info", work("missing.tab")], 1, "cannot read"),
+            (["info", ARGS.work], 1, "is a directory"),
+            (["eval", table, "--at", "1"], 2, "--at gives 1 coordinate, but the "
+                                              "table has 2 inputs"),
+            (["eval", table, "--at", "1,2,3"], 2, "3 coordinates"),
+            (["eval", table, "--at", "1,x"], 2, "'x' is not a number"),
+            (["eval", table], 2, "--at is required"),
+            (["eval", table, "--at", "0,0", "--extrap", "linear,wobbly"], 2,
+             "unknown extrapolation kind 'wobbly'"),
+            (["eval", table, "--at", "0,0", "--extrap", "odd,odd,odd"], 2,
+             "--extrap gives 3 kinds, but the table has 2 inputs"),
+            (["eval", table, "--at", "0,0", "--interp", "cubic"], 2,
+             "unknown interpolation type 'cubic'"),
+            (["sweep", table, "--var", "3"], 2, "--var 3: the table has 2 inputs"),
+            (["sweep", table, "--var", "0"], 2, "--var 0"),
+            (["sweep", table], 2, "--var is required"),
+            (["sweep", table, "--var", "1", "--steps", "0"], 2, "--steps 0"),
+            (["sweep", table, "--var", "1", "--steps", "ten"], 2, "--steps ten"),
+            (["sweep", table, "--var", "1", "--from", "inf"], 2, "--from inf"),
+            (["sweep", table, "--var", "1", "--at", "1"], 2, "--at gives 1 "
+                                                             "coordinate"),
+            (["sweep", table, "--var", "1", "--interp", "nope"], 2,
+             "unknown interpolation type"),
+            (["plot", table, "--var", "1"], 2, "--output is required"),
+            (["plot", table, "--var", "1", "-o", work("x.svg"), "--steps",
+              "2000000"], 2, "--steps 2000000"),
+            (["to-mdx", table], 2, "MDX_FILE is required"),
+            (["--lib", work("missing.so"), "info", table], 1, "cannot load the "
+                                                              "library"),
+            (["--lib", table, "info", table], 1, "cannot load the library"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                self.assertRefused(run(*args, lib="--lib" not in args), status,
+                                   message)
+
+    def test_unreadable_file(self):
+        if os.geteuid() == 0:
+            self.skipTest("root reads every file")
+        path = write("locked.tab", BILINEAR)
+        os.chmod(path, 0)
+        self.assertRefused(run("info", path), 1, "Permission denied")
+
+    def test_a_library_that_is_not_tarsolin(self):
+        libm = next((p for p in ("/lib/x86_64-linux-gnu/libm.so.6",
+                                 "/usr/lib/x86_64-linux-gnu/libm.so.6",
+                                 "/lib64/libm.so.6") if os.path.exists(p)), None)
+        if not libm:
+            self.skipTest("no libm found")
+        result = subprocess.run([ARGS.tool, "--lib", libm, "info",
+                                 write("bilinear.tab", BILINEAR)],
+                                capture_output=True, text=True)
+        self.assertRefused(result, 1, "is not a Tarsolin library")
+
+
+class DemoTest(ToolTestCase):
+    def test_sweeps_with_every_interpolation_type(self):
+        result = subprocess.run([ARGS.demo, ARGS.lib], capture_output=True,
+                                text=True, timeout=60)
+        self.assertOk(result)
+        types = re.findall(r"^(\w+) \(extrapolation", result.stdout, re.M)
+        expected = ["nospline", "lastspline", "deepspline"]
+        self.assertEqual(types, expected + (["lookup"] if ARGS.build == "current"
+                                            else []))
+        # f = x*x + y and g = x*y at x = 0.5, y = 1 under nospline: the
+        # straight segment between x = 0 and x = 1.
+        lines = result.stdout.split("\n")
+        start = next(k for k, line in enumerate(lines)
+                     if line.startswith("nospline"))
+        row = next(line.split() for line in lines[start + 2:]
+                   if line.split()[0] == "0.5")
+        self.assertEqual([float(v) for v in row],
+                         [0.5, 1.5, 1, 1, 0.5, 1, 0.5, 0])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    for name in ("--tool", "--demo", "--lib", "--build", "--examples", "--work"):
+        parser.add_argument(name, required=True)
+    ARGS, rest = parser.parse_known_args()
+    shutil.rmtree(ARGS.work, ignore_errors=True)
+    os.makedirs(ARGS.work)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
+
+
+if __name__ == "__main__":
+    main()

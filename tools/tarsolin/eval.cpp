@@ -1,0 +1,196 @@
+/*
+ * eval: outputs, derivative matrix and range flags at one point, or, with
+ * --at -, at every point read from standard input (one line of results
+ * per line of input, as CSV).
+ */
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "errors.h"
+#include "model.h"
+#include "numbers.h"
+
+namespace tool {
+namespace {
+
+std::string Join(const std::vector<std::string> &items, const char *separator)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i ? separator : "") + items[i];
+    return text;
+}
+
+std::vector<double> ParsePoint(const std::string &text, int inputs,
+                               const std::string &what)
+{
+    std::vector<double> x = ParseNumberList(text, what);
+    if (x.size() != static_cast<size_t>(inputs))
+        UsageError(what + " gives " + std::to_string(x.size()) +
+                   (x.size() == 1 ? " coordinate" : " coordinates") +
+                   ", but the table has " + std::to_string(inputs) +
+                   (inputs == 1 ? " input" : " inputs"));
+    return x;
+}
+
+std::string RangeWords(int32_t flags)
+{
+    switch (flags & (TARSOLIN_BELOW_GRID | TARSOLIN_ABOVE_GRID)) {
+    case TARSOLIN_BELOW_GRID:
+        return "below the grid";
+    case TARSOLIN_ABOVE_GRID:
+        return "above the grid";
+    case TARSOLIN_BELOW_GRID | TARSOLIN_ABOVE_GRID:
+        return "below one sub-table's grid and above another's";
+    default:
+        return "inside the grid";
+    }
+}
+
+// The human form: a small table, one row per output.
+void PrintPoint(const Model &model, const std::vector<double> &x)
+{
+    const int inputs = model.NumInputs();
+    const int outputs = model.NumOutputs();
+    std::vector<std::string> at;
+    for (int i = 0; i < inputs; ++i)
+        at.push_back(InputName(i) + " = " + FormatNumber(x[i]));
+    std::printf("%-10s %s\n", "at", Join(at, ", ").c_str());
+    std::printf("%-10s %s; extrapolation %s\n", "settings",
+                model.InterpolationName().c_str(),
+                Join(model.ExtrapolationNames(), ", ").c_str());
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> header = {"output", "value"};
+    for (int i = 0; i < inputs; ++i)
+        header.push_back("d/d" + InputName(i));
+    rows.push_back(header);
+    bool lookup_miss = false;
+    for (int d = 0; d < outputs; ++d) {
+        std::vector<std::string> row = {OutputName(d),
+                                        FormatNumber(model.Output(d))};
+        for (int i = 0; i < inputs; ++i)
+            row.push_back(FormatNumber(model.Deriv(d, i)));
+        rows.push_back(row);
+        lookup_miss |= std::isinf(model.Output(d)) && model.Output(d) > 0;
+    }
+    // Columns as wide as their widest entry, two blanks apart; the first
+    // lines up with the labels above it.
+    std::vector<size_t> width(header.size(), 9);
+    for (const auto &row : rows)
+        for (size_t c = 1; c < row.size(); ++c)
+            width[c] = std::max(width[c], row[c].size() + 1);
+    for (const auto &row : rows) {
+        std::string line;
+        for (size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size())
+                line.append(width[c] + 2 - row[c].size(), ' ');
+        }
+        std::printf("%s\n", line.c_str());
+    }
+
+    std::vector<std::string> outside;
+    for (int i = 0; i < inputs; ++i)
+        if (model.RangeFlags(i))
+            outside.push_back(InputName(i) + " " + RangeWords(model.RangeFlags(i)));
+    std::printf("%-10s %s\n", "range",
+                outside.empty() ? "inside the grid on every input"
+                                : (Join(outside, "; ") + " (extrapolated)").c_str());
+    if (lookup_miss && model.InterpolationName() == "lookup")
+        std::printf("%-10s %s\n", "note",
+                    "inf: lookup gives values only on grid points");
+}
+
+std::string CsvHeader(int inputs, int outputs)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < inputs; ++i)
+        names.push_back(InputName(i));
+    for (int d = 0; d < outputs; ++d)
+        names.push_back(OutputName(d));
+    for (int d = 0; d < outputs; ++d)
+        for (int i = 0; i < inputs; ++i)
+            names.push_back(DerivName(d, i));
+    for (int i = 0; i < inputs; ++i)
+        names.push_back("range_" + InputName(i));
+    return Join(names, ",") + "\n";
+}
+
+std::string CsvRow(const Model &model, const std::vector<double> &x)
+{
+    const int inputs = model.NumInputs();
+    const int outputs = model.NumOutputs();
+    std::string row;
+    auto add = [&row](const std::string &item) {
+        if (!row.empty())
+            row += ',';
+        row += item;
+    };
+    for (int i = 0; i < inputs; ++i)
+        add(FormatNumber(x[i]));
+    for (int d = 0; d < outputs; ++d)
+        add(FormatNumber(model.Output(d)));
+    for (int d = 0; d < outputs; ++d)
+        for (int i = 0; i < inputs; ++i)
+            add(FormatNumber(model.Deriv(d, i)));
+    for (int i = 0; i < inputs; ++i)
+        add(std::to_string(model.RangeFlags(i)));
+    return row + "\n";
+}
+
+// One point per line; blank lines and lines starting with '#' are
+// skipped.  A bad line stops the batch after the lines before it.
+int EvalBatch(Model &model, bool header)
+{
+    if (header)
+        std::fputs(CsvHeader(model.NumInputs(), model.NumOutputs()).c_str(),
+                   stdout);
+    std::string line;
+    size_t number = 0;
+    while (std::getline(std::cin, line)) {
+        ++number;
+        size_t first = line.find_first_not_of(" \t\r,");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        if (line.back() == '\r')
+            line.pop_back();
+        std::vector<double> x;
+        try {
+            x = ParsePoint(line, model.NumInputs(),
+                           "line " + std::to_string(number) +
+                               " of standard input");
+        } catch (const ToolError &error) {
+            std::fflush(stdout);
+            DataError(error.what());
+        }
+        model.Evaluate(x.data());
+        std::fputs(CsvRow(model, x).c_str(), stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunEval(const Library &library, const EvalOptions &options)
+{
+    TableFile table = ReadTableFile(library, options.file);
+    const int inputs = table.shape.num_inds;
+    Settings settings =
+        ParseSettings(options.interp, options.extrap, inputs, library);
+    std::vector<double> x;
+    if (options.at != "-")
+        x = ParsePoint(options.at, inputs, "--at");
+    Model model(library, table, settings);
+    if (options.at == "-")
+        return EvalBatch(model, !options.no_header);
+    model.Evaluate(x.data());
+    PrintPoint(model, x);
+    return 0;
+}
+
+} // namespace tool

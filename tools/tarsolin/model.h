@@ -1,0 +1,100 @@
+/*
+ * model.h - one table model, built and released through the library's
+ * keyword road exactly as a simulator drives it:
+ *
+ *   null keyword -> "table" (the FlatTable) -> the interpolation keyword
+ *   -> one extrapolation keyword per input -> "link" -> evaluate ... ->
+ *   Tarsolin_FreeModel
+ *
+ * The handle's inputs, outputs and derivs are the model's own arrays; the
+ * range flags are read through the model's workspace, the record layout
+ * of tarsolin.h.
+ */
+#ifndef TARSOLIN_TOOL_MODEL_H
+#define TARSOLIN_TOOL_MODEL_H
+
+#include <string>
+#include <vector>
+
+#include "library.h"
+#include "table_file.h"
+
+namespace tool {
+
+// The settings a command asks for, as keyword names ("lastspline",
+// "periodic"); empty means the library's default after a load.
+struct Settings {
+    std::string interp;
+    std::vector<std::string> extrap; // empty, or one per input
+};
+
+// Checks --interp and --extrap (a comma-separated list, one kind per
+// input, or a single kind for every input) against the table and the
+// loaded library's build; throws a usage error otherwise.  Without
+// --extrap the kinds are the library's default (linear), except under
+// lookup, where they are constant.
+Settings ParseSettings(const std::string &interp, const std::string &extrap,
+                       int num_inds, const Library &library);
+
+// Names of a stored code: "linear" ... "odd", "nospline" ... "lookup", or
+// "code N" for a value that has none.
+std::string ExtrapName(int32_t code);
+std::string InterpName(int32_t code);
+
+// Column names in every output: inputs x1, x2, ...; outputs y1, y2, ...;
+// derivatives dy1/dx1, ...  (all numbered from 1).
+std::string InputName(int i);
+std::string OutputName(int d);
+std::string DerivName(int d, int i);
+
+class Model {
+  public:
+    // Builds and links the model; throws a data error when the library
+    // made no record or did not load the table as it was checked.
+    Model(const Library &library, const TableFile &table,
+          const Settings &settings);
+    Model(const Model &) = delete;
+    Model &operator=(const Model &) = delete;
+
+    int NumInputs() const { return num_inds_; }
+    int NumOutputs() const { return num_deps_; }
+
+    // Evaluates at x (NumInputs() values).  The range flags are cleared
+    // first, so that after the call they describe this point alone (the
+    // library only ever ORs bits into them); so are the derivatives (to
+    // NaN), so that an entry the library does not write reads as nan.
+    void Evaluate(const double *x);
+
+    double Output(int d) const { return handle().outputs[d]; }
+    double Deriv(int d, int i) const { return handle().derivs[d][i]; }
+    int32_t RangeFlags(int i) const;
+
+    // The model as the library holds it (read only).
+    const TableModel &Record() const { return *handle().model; }
+    std::string InterpolationName() const;
+    std::vector<std::string> ExtrapolationNames() const;
+
+  private:
+    // Releases the model when the Model ends, and also when its
+    // constructor throws half way along the road.
+    struct OwnedHandle {
+        explicit OwnedHandle(const Library &library) : library(library) {}
+        ~OwnedHandle();
+        const Library &library;
+        ModelHandle handle{};
+    };
+
+    void Keyword(const char *keyword, double *data = nullptr);
+    ModelHandle &handle() { return owned_.handle; }
+    const ModelHandle &handle() const { return owned_.handle; }
+
+    const Library &library_;
+    OwnedHandle owned_;
+    std::vector<double> flat_; // the FlatTable handed to "table"
+    int num_inds_ = 0;
+    int num_deps_ = 0;
+};
+
+} // namespace tool
+
+#endif

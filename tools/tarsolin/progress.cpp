@@ -1,0 +1,98 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace tool {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kQuiet = std::chrono::seconds(1);       // show nothing before
+constexpr auto kRefresh = std::chrono::milliseconds(200);
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+void EraseLine() { std::fputs("\r\033[K", stderr); }
+
+} // namespace
+
+Progress::Progress(std::string what, unsigned long long total)
+    : what_(std::move(what)), total_(total), enabled_(StderrIsTerminal()),
+      start_(Clock::now()), last_(start_)
+{
+}
+
+Progress::~Progress()
+{
+    if (shown_)
+        EraseLine();
+}
+
+void Progress::Show(unsigned long long done)
+{
+    auto now = Clock::now();
+    if (now - start_ < kQuiet || now - last_ < kRefresh)
+        return;
+    last_ = now;
+    shown_ = true;
+    double percent = total_ ? 100.0 * static_cast<double>(done) /
+                                  static_cast<double>(total_)
+                            : 100.0;
+    std::fprintf(stderr, "\r%s: %3.0f%% (%llu of %llu)", what_.c_str(),
+                 percent, done, total_);
+    std::fflush(stderr);
+}
+
+int RunShowingTime(const std::string &what, const std::function<int()> &work)
+{
+    if (!StderrIsTerminal())
+        return work();
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int result = 0;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        int value = 0;
+        std::exception_ptr caught;
+        try {
+            value = work();
+        } catch (...) {
+            caught = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        result = value;
+        failure = caught;
+        done = true;
+        finished.notify_one();
+    });
+
+    const auto start = Clock::now();
+    bool shown = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, kRefresh, [&] { return done; })) {
+            auto elapsed = Clock::now() - start;
+            if (elapsed < kQuiet)
+                continue;
+            shown = true;
+            std::fprintf(stderr, "\r%s: %.0f s", what.c_str(),
+                         std::chrono::duration<double>(elapsed).count());
+            std::fflush(stderr);
+        }
+    }
+    worker.join();
+    if (shown)
+        EraseLine();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+} // namespace tool

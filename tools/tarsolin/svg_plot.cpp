@@ -1,0 +1,381 @@
+#include "svg_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tool {
+namespace {
+
+// Picture layout in SVG user units (pixels).
+constexpr double kWidth = 900;
+constexpr double kHeight = 700;
+constexpr double kLeft = 90;             // room for the tick labels
+constexpr double kPanelWidth = 620;
+constexpr double kPanelHeight = 240;
+constexpr double kValueTop = 78;
+constexpr double kDerivTop = kValueTop + kPanelHeight + 76;
+constexpr double kLegendLeft = kLeft + kPanelWidth + 24;
+constexpr double kRugLength = 7;
+
+// Ten colours that stay apart for most readers; outputs beyond ten reuse
+// them with a dash pattern.
+constexpr const char *kPalette[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
+                                    "#9467bd", "#8c564b", "#e377c2", "#17becf",
+                                    "#bcbd22", "#7f7f7f"};
+constexpr size_t kColours = sizeof kPalette / sizeof *kPalette;
+
+std::string Escape(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            // Control characters are not allowed in XML 1.0 text.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n')
+                out += c;
+            else
+                out += '?';
+        }
+    }
+    return out;
+}
+
+std::string Fixed(double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string Colour(size_t output) { return kPalette[output % kColours]; }
+
+std::string Dash(size_t output)
+{
+    return output < kColours ? "" : " stroke-dasharray=\"6 3\"";
+}
+
+// A closed interval of the data, widened where it is empty or a point so
+// that it can be drawn.
+struct Range {
+    double low, high;
+};
+
+Range Widen(Range range, double pad_fraction)
+{
+    if (!(range.low < range.high)) {
+        double half = range.low == 0 ? 1.0 : std::fabs(range.low) * 0.1;
+        return {range.low - half, range.high + half};
+    }
+    long double pad =
+        (static_cast<long double>(range.high) - range.low) * pad_fraction;
+    return {static_cast<double>(range.low - pad),
+            static_cast<double>(range.high + pad)};
+}
+
+Range FiniteRange(const std::vector<std::vector<double>> &series, bool *any)
+{
+    Range range{0, 0};
+    *any = false;
+    for (const auto &values : series)
+        for (double v : values) {
+            if (!std::isfinite(v))
+                continue;
+            range.low = *any ? std::min(range.low, v) : v;
+            range.high = *any ? std::max(range.high, v) : v;
+            *any = true;
+        }
+    return range;
+}
+
+// Maps data to picture coordinates.  Long double keeps the differences
+// finite for data near the ends of the double range.
+struct Axis {
+    Range range;
+    double start, length; // picture position of range.low, signed extent
+
+    double Map(double v) const
+    {
+        long double t = (static_cast<long double>(v) - range.low) /
+                        (static_cast<long double>(range.high) - range.low);
+        return static_cast<double>(start + t * length);
+    }
+};
+
+std::string TickLabel(double value, double step)
+{
+    if (std::fabs(value) < std::fabs(step) * 1e-9)
+        value = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+class SvgWriter {
+  public:
+    explicit SvgWriter(const PlotData &plot) : plot_(plot) {}
+
+    std::string Render()
+    {
+        Open();
+        bool any = false;
+        Range x = FiniteRange({plot_.x}, &any);
+        x_axis_ = Axis{Widen(x, 0), kLeft, kPanelWidth};
+        Panel("values", "value", kValueTop, plot_.values, true);
+        Panel("derivatives", plot_.deriv_label, kDerivTop, plot_.derivs, false);
+        Legend();
+        out_ += "</svg>\n";
+        return out_;
+    }
+
+  private:
+    void Open()
+    {
+        out_ += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                Fixed(kWidth) + "\" height=\"" + Fixed(kHeight) +
+                "\" viewBox=\"0 0 " + Fixed(kWidth) + " " + Fixed(kHeight) +
+                "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" "
+                "font-size=\"12\">\n";
+        out_ += "<title>" + Escape(plot_.title) + "</title>\n";
+        out_ += "<style>.frame{fill:none;stroke:#333}.tick{stroke:#333}"
+                ".gridline{stroke:#e6e6e6}.zero{stroke:#b0b0b0}"
+                ".gridpoint{stroke:#555}.outside{fill:#f3f3f3}"
+                ".curve{fill:none;stroke-width:1.8;stroke-linejoin:round}"
+                ".marker{stroke:#fff;stroke-width:0.8}"
+                ".label{fill:#222}.note{fill:#888;font-size:11px}</style>\n";
+        out_ += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
+        out_ += "<text x=\"" + Fixed(kLeft) +
+                "\" y=\"26\" font-size=\"16\" font-weight=\"bold\">" +
+                Escape(plot_.title) + "</text>\n";
+        out_ += "<text x=\"" + Fixed(kLeft) + "\" y=\"48\" class=\"label\">" +
+                Escape(plot_.subtitle) + "</text>\n";
+    }
+
+    void Panel(const std::string &id, const std::string &y_label, double top,
+               const std::vector<std::vector<double>> &series, bool markers)
+    {
+        bool any = false;
+        std::vector<std::vector<double>> all = series;
+        if (markers)
+            all.insert(all.end(), plot_.grid_values.begin(),
+                       plot_.grid_values.end());
+        Range y = Widen(FiniteRange(all, &any), 0.05);
+        Axis y_axis{y, top + kPanelHeight, -kPanelHeight};
+        const double bottom = top + kPanelHeight;
+
+        out_ += "<g id=\"" + id + "\">\n";
+        out_ += "<clipPath id=\"clip-" + id + "\"><rect x=\"" + Fixed(kLeft) +
+                "\" y=\"" + Fixed(top) + "\" width=\"" + Fixed(kPanelWidth) +
+                "\" height=\"" + Fixed(kPanelHeight) + "\"/></clipPath>\n";
+        Outside(top);
+        Ticks(y_axis, top);
+        if (y.low < 0 && y.high > 0)
+            out_ += "<line class=\"zero\" x1=\"" + Fixed(kLeft) + "\" x2=\"" +
+                    Fixed(kLeft + kPanelWidth) + "\" y1=\"" +
+                    Fixed(y_axis.Map(0)) + "\" y2=\"" + Fixed(y_axis.Map(0)) +
+                    "\"/>\n";
+        for (size_t d = 0; d < series.size(); ++d)
+            Curve(series[d], y_axis, d, id);
+        if (markers && !Dense())
+            Markers(y_axis);
+        Rug(bottom);
+        out_ += "<rect class=\"frame\" x=\"" + Fixed(kLeft) + "\" y=\"" +
+                Fixed(top) + "\" width=\"" + Fixed(kPanelWidth) +
+                "\" height=\"" + Fixed(kPanelHeight) + "\"/>\n";
+        if (!any)
+            out_ += "<text class=\"note\" x=\"" +
+                    Fixed(kLeft + kPanelWidth / 2) + "\" y=\"" +
+                    Fixed(top + kPanelHeight / 2) +
+                    "\" text-anchor=\"middle\">no finite values</text>\n";
+        // Axis titles: the swept input below, the quantity on the left.
+        out_ += "<text class=\"label\" x=\"" + Fixed(kLeft + kPanelWidth / 2) +
+                "\" y=\"" + Fixed(bottom + 38) + "\" text-anchor=\"middle\">" +
+                Escape(plot_.x_label) + "</text>\n";
+        double mid = top + kPanelHeight / 2;
+        out_ += "<text class=\"label\" x=\"18\" y=\"" + Fixed(mid) +
+                "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " +
+                Fixed(mid) + ")\">" + Escape(y_label) + "</text>\n";
+        out_ += "</g>\n";
+    }
+
+    // The stretches of the sweep beyond the swept axis's grid.
+    void Outside(double top)
+    {
+        const Range &x = x_axis_.range;
+        auto shade = [&](double from, double to) {
+            double a = x_axis_.Map(from), b = x_axis_.Map(to);
+            if (b - a < 0.5)
+                return;
+            out_ += "<rect class=\"outside\" x=\"" + Fixed(a) + "\" y=\"" +
+                    Fixed(top) + "\" width=\"" + Fixed(b - a) + "\" height=\"" +
+                    Fixed(kPanelHeight) + "\"/>\n";
+            if (b - a > 80)
+                out_ += "<text class=\"note\" x=\"" + Fixed((a + b) / 2) +
+                        "\" y=\"" + Fixed(top + 14) +
+                        "\" text-anchor=\"middle\">extrapolated</text>\n";
+        };
+        if (x.low < plot_.grid_first)
+            shade(x.low, std::min(plot_.grid_first, x.high));
+        if (x.high > plot_.grid_last)
+            shade(std::max(plot_.grid_last, x.low), x.high);
+    }
+
+    void Ticks(const Axis &y_axis, double top)
+    {
+        const double bottom = top + kPanelHeight;
+        std::vector<double> xt = NiceTicks(x_axis_.range.low, x_axis_.range.high, 8);
+        double x_step = xt.size() > 1 ? xt[1] - xt[0] : 1;
+        for (double t : xt) {
+            std::string px = Fixed(x_axis_.Map(t));
+            out_ += "<line class=\"gridline\" x1=\"" + px + "\" x2=\"" + px +
+                    "\" y1=\"" + Fixed(top) + "\" y2=\"" + Fixed(bottom) + "\"/>\n";
+            out_ += "<line class=\"tick\" x1=\"" + px + "\" x2=\"" + px +
+                    "\" y1=\"" + Fixed(bottom) + "\" y2=\"" + Fixed(bottom + 5) +
+                    "\"/>\n";
+            out_ += "<text class=\"label\" x=\"" + px + "\" y=\"" +
+                    Fixed(bottom + 18) + "\" text-anchor=\"middle\">" +
+                    TickLabel(t, x_step) + "</text>\n";
+        }
+        std::vector<double> yt = NiceTicks(y_axis.range.low, y_axis.range.high, 6);
+        double y_step = yt.size() > 1 ? yt[1] - yt[0] : 1;
+        for (double t : yt) {
+            std::string py = Fixed(y_axis.Map(t));
+            out_ += "<line class=\"gridline\" x1=\"" + Fixed(kLeft) + "\" x2=\"" +
+                    Fixed(kLeft + kPanelWidth) + "\" y1=\"" + py + "\" y2=\"" +
+                    py + "\"/>\n";
+            out_ += "<line class=\"tick\" x1=\"" + Fixed(kLeft - 5) + "\" x2=\"" +
+                    Fixed(kLeft) + "\" y1=\"" + py + "\" y2=\"" + py + "\"/>\n";
+            out_ += "<text class=\"label\" x=\"" + Fixed(kLeft - 8) + "\" y=\"" +
+                    Fixed(y_axis.Map(t) + 4) + "\" text-anchor=\"end\">" +
+                    TickLabel(t, y_step) + "</text>\n";
+        }
+    }
+
+    // One path per output; a non-finite value ends a stretch and the next
+    // finite one starts a new one.
+    void Curve(const std::vector<double> &y, const Axis &y_axis, size_t output,
+               const std::string &id)
+    {
+        std::string d;
+        bool drawing = false;
+        for (size_t i = 0; i < y.size() && i < plot_.x.size(); ++i) {
+            if (!std::isfinite(y[i]) || !std::isfinite(plot_.x[i])) {
+                drawing = false;
+                continue;
+            }
+            d += (drawing ? " L" : (d.empty() ? "M" : " M")) +
+                 Fixed(x_axis_.Map(plot_.x[i])) + " " + Fixed(y_axis.Map(y[i]));
+            drawing = true;
+        }
+        out_ += "<path class=\"curve\" data-output=\"" +
+                Escape(plot_.output_names[output]) + "\" stroke=\"" +
+                Colour(output) + "\"" + Dash(output) + " clip-path=\"url(#clip-" +
+                id + ")\" d=\"" + d + "\"/>\n";
+    }
+
+    void Markers(const Axis &y_axis)
+    {
+        for (size_t d = 0; d < plot_.grid_values.size(); ++d)
+            for (size_t k = 0; k < plot_.grid_x.size(); ++k) {
+                double v = plot_.grid_values[d][k];
+                if (!std::isfinite(v))
+                    continue;
+                out_ += "<circle class=\"marker\" cx=\"" +
+                        Fixed(x_axis_.Map(plot_.grid_x[k])) + "\" cy=\"" +
+                        Fixed(y_axis.Map(v)) + "\" r=\"3.2\" fill=\"" +
+                        Colour(d) + "\"/>\n";
+            }
+    }
+
+    // The swept axis's grid points as short ticks rising from the panel's
+    // foot.  A grid too dense for circles gets fainter, shorter ticks, so
+    // that it shades the foot instead of hiding it.
+    void Rug(double bottom)
+    {
+        const bool dense = Dense();
+        const std::string style =
+            dense ? "\" stroke-opacity=\"0.35\" stroke-width=\"0.6" : "";
+        const double length = dense ? kRugLength / 2 : kRugLength;
+        for (double g : plot_.grid_x) {
+            std::string px = Fixed(x_axis_.Map(g));
+            out_ += "<line class=\"gridpoint\" x1=\"" + px + "\" x2=\"" + px +
+                    "\" y1=\"" + Fixed(bottom) + "\" y2=\"" +
+                    Fixed(bottom - length) + style + "\"/>\n";
+        }
+    }
+
+    bool Dense() const { return plot_.grid_x.size() > kMaxMarkedPoints; }
+
+    void Legend()
+    {
+        double y = kValueTop + 6;
+        out_ += "<g id=\"legend\">\n";
+        out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft) + "\" y=\"" +
+                Fixed(y) + "\" font-weight=\"bold\">outputs</text>\n";
+        for (size_t d = 0; d < plot_.output_names.size(); ++d) {
+            y += 20;
+            out_ += "<line x1=\"" + Fixed(kLegendLeft) + "\" x2=\"" +
+                    Fixed(kLegendLeft + 24) + "\" y1=\"" + Fixed(y - 4) +
+                    "\" y2=\"" + Fixed(y - 4) + "\" stroke=\"" + Colour(d) +
+                    "\" stroke-width=\"2.5\"" + Dash(d) + "/>\n";
+            out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft + 32) +
+                    "\" y=\"" + Fixed(y) + "\">" +
+                    Escape(plot_.output_names[d]) + "</text>\n";
+        }
+        y += 32;
+        out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 6) +
+                "\" x2=\"" + Fixed(kLegendLeft + 6) + "\" y1=\"" + Fixed(y) +
+                "\" y2=\"" + Fixed(y - kRugLength) + "\"/>\n";
+        if (!Dense())
+            out_ += "<circle cx=\"" + Fixed(kLegendLeft + 18) + "\" cy=\"" +
+                    Fixed(y - 4) + "\" r=\"3.2\" fill=\"#555\"/>\n";
+        out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft + 32) +
+                "\" y=\"" + Fixed(y) + "\">grid points of " +
+                Escape(plot_.x_label) + "</text>\n";
+        out_ += "<text class=\"note\" x=\"" + Fixed(kLegendLeft + 32) +
+                "\" y=\"" + Fixed(y + 16) + "\">" +
+                std::to_string(plot_.grid_x.size()) + " in the sweep" +
+                "</text>\n";
+        out_ += "</g>\n";
+    }
+
+    const PlotData &plot_;
+    Axis x_axis_{};
+    std::string out_;
+};
+
+} // namespace
+
+std::vector<double> NiceTicks(double low, double high, int target)
+{
+    std::vector<double> ticks;
+    long double span = static_cast<long double>(high) - low;
+    if (!(span > 0) || !std::isfinite(static_cast<double>(span)) || target < 1)
+        return ticks;
+    long double raw = span / target;
+    long double magnitude = std::pow(10.0L, std::floor(std::log10(raw)));
+    long double step = magnitude;
+    for (long double factor : {1.0L, 2.0L, 5.0L, 10.0L}) {
+        step = factor * magnitude;
+        if (step >= raw)
+            break;
+    }
+    long double first = std::ceil(low / step - 1e-9L);
+    for (long double k = first;; ++k) {
+        long double t = k * step;
+        if (t > high + step * 1e-9L || ticks.size() > 100)
+            break;
+        ticks.push_back(static_cast<double>(t));
+    }
+    return ticks;
+}
+
+std::string RenderSvg(const PlotData &plot) { return SvgWriter(plot).Render(); }
+
+} // namespace tool
