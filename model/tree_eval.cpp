@@ -401,6 +401,31 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out,
     CorrectSigns(mapped, e.count, out, e.derivs, level, levels);
 }
 
+// Makes the caches of every evaluable node of the subtree, and under
+// DeepSpline the deep-spline caches of every interior node of two or more
+// points, so that no later evaluation allocates, whichever nodes its
+// inputs reach.  A subtree that is not evaluable gets none; an allocation
+// that fails here is tried again when the node is evaluated.
+void PrepareCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
+{
+    if (!Evaluable(node, count, levels) || !MakeEvalCaches(node, count, levels))
+        return;
+    if (!node->children)
+        return;
+    if (deep && node->num_points >= 2)
+        MakeDeepCaches(node, count, levels);
+    for (int32_t k = 0; k < node->num_points; ++k)
+        PrepareCaches(&node->children[k], count, levels - 1, deep);
+}
+
+// True before the first evaluation of a tree, and before its first
+// DeepSpline evaluation: the moments PrepareCaches runs.
+bool NeedsCaches(const TableNode *node, bool deep)
+{
+    return !node->lower_vals ||
+           (deep && node->children && node->num_points >= 2 && !node->coefs);
+}
+
 bool ModelLoaded(const TableModel *model)
 {
     return model->num_inds >= 1 && model->num_deps >= 1 && model->inputs &&
@@ -430,7 +455,10 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     e.lookup = build::kHasLookup && type == Lookup;
     e.deep = type == DeepSpline;
     e.spline_leaves = type == LastSpline || type == DeepSpline;
-    EvalNode(node, e, out, level, LevelsBelow(node));
+    const int32_t levels = LevelsBelow(node);
+    if (NeedsCaches(node, e.deep))
+        PrepareCaches(node, count, levels, e.deep);
+    EvalNode(node, e, out, level, levels);
     return 0;
 }
 

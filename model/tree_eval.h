@@ -8,14 +8,17 @@
  * and, through its subtree, columns level+1 .. level+L (L = levels below).
  * It never touches the columns of the levels above it.
  *
- * Caches: every node that is evaluated gets lower_vals and upper_vals
- * (count doubles) and, when L > 0, lower_derivs (L x count); an interior
- * node reached by DeepSpline inside its grid also gets coefs (count x
- * 3n-2), child_vals (count x n) and, when L > 0, child_derivs
- * (L x count x n).  Each is made once, when its field is null, and is sized
- * by L and count == D, the counts FreeNode releases them by.  After that,
- * evaluation allocates nothing.  Because evaluation writes them, one model
- * is evaluated by one thread at a time.
+ * Caches: every node gets lower_vals and upper_vals (count doubles) and,
+ * when L > 0, lower_derivs (L x count); an interior node evaluated by
+ * DeepSpline also gets coefs (count x 3n-2), child_vals (count x n) and,
+ * when L > 0, child_derivs (L x count x n).  Each is made once, when its
+ * field is null, and is sized by L and count == D, the counts FreeNode
+ * releases them by.  They are made for the whole tree below the node
+ * TreeEval is called on, at its first evaluation (the deep-spline ones at
+ * its first DeepSpline evaluation), so that later evaluations allocate
+ * nothing whichever nodes their inputs reach; a node whose caches could
+ * not be made then tries again when it is evaluated.  Because evaluation
+ * writes them, one model is evaluated by one thread at a time.
  *
  * Evaluable nodes.  Builders can leave a tree incomplete, and a host can
  * call PSRCtreeEval on a tree of its own, so every node is checked before
