@@ -144,6 +144,47 @@ TEST(TreeEval, LookupBeyondTheGridFollowsTheKind)
     EXPECT_TRUE(SameDouble(build::kHasLookup ? INFINITY : 1, model.out()));
 }
 
+// One axis through the whole evaluation: grid 0, 1, 2 with values 10, 20,
+// 40, and grid 0, 1, 2, 3 with 0, 3, 1, 0 for the periodic spline ends.
+TEST(TreeEval, OneAxisWorkedCases)
+{
+    struct {
+        int32_t type, kind;
+        double t, value, slope;
+        int32_t flag;
+    } const cases[] = {
+        {NoSpline, Linear, 3, 60, 20, 2},       {NoSpline, Linear, -1, 0, 10, 1},
+        {NoSpline, Linear, 2, 40, 20, 0},       {NoSpline, Linear, 1, 20, 20, 0},
+        {NoSpline, Constant, 3, 40, 0, 2},      {NoSpline, Constant, -1, 10, 0, 1},
+        {NoSpline, Even, -3, 60, -20, 2},       {NoSpline, Odd, -0.5, -15, 10, 0},
+        {NoSpline, Periodic, 2, 40, 20, 0},     {NoSpline, Periodic, 4, 10, 10, 0},
+        {NoSpline, Periodic, -2, 40, 20, 0},    {NoSpline, HalfPeriod, 2.5, 30, -20, 0},
+        {LastSpline, Linear, kNaN, kNaN, 20, 0}, // at-or-above path
+        {Lookup, Constant, 3, INFINITY, 0, 2},  {Lookup, Constant, 2, 40, 0, 0},
+        {Lookup, Linear, 0.5, INFINITY, -7, 0}, {Lookup, Linear, 1, 20, 20, 0},
+    };
+    for (const auto &c : cases) {
+        if (c.type == Lookup && !build::kHasLookup)
+            continue;
+        Model model(Leaf({0, 1, 2}, {10, 20, 40}));
+        model.Kinds({c.kind}).Type(c.type);
+        model.m.derivs[0][0] = -7;
+        model.At({c.t});
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " kind " << c.kind << " at " << c.t);
+        EXPECT_TRUE(SameDouble(c.value, model.out()));
+        EXPECT_TRUE(SameDouble(c.slope, model.deriv(0, 0)));
+        EXPECT_EQ(c.flag, model.flags[0]);
+    }
+
+    // A periodic spline axis: the data value at its last point (straight
+    // continuation), the adjusted first knot 2/3 at its first.
+    Model periodic(Leaf({0, 1, 2, 3}, {0, 3, 1, 0}));
+    periodic.Kinds({Periodic}).Type(LastSpline);
+    EXPECT_TRUE(SameDouble(0, periodic.At({3}).out()));
+    EXPECT_TRUE(NearUlps(2.0 / 3, periodic.At({0}).out(), 1));
+    EXPECT_TRUE(NearUlps(2.0 / 3, periodic.At({6}).out(), 1)); // wrapped onto x[0]
+}
+
 TEST(TreeEval, RepeatableAndInputUntouched)
 {
     for (int32_t type : Types()) {
