@@ -35,10 +35,20 @@ namespace {
 
 // A carriage return separates too: a statement saved with CRLF line ends
 // must read like its LF form, not yield a token "\r" that reads as 0.
-bool IsSeparator(char c)
-{
-    return c == ' ' || c == ',' || c == '\n' || c == '\r';
-}
+// A table rather than four comparisons: tokenising is a hot loop.
+struct SeparatorTable {
+    bool is[256] = {};
+    constexpr SeparatorTable()
+    {
+        is[static_cast<unsigned char>(' ')] = true;
+        is[static_cast<unsigned char>(',')] = true;
+        is[static_cast<unsigned char>('\n')] = true;
+        is[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr SeparatorTable kSeparators;
+
+bool IsSeparator(char c) { return kSeparators.is[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
