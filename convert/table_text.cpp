@@ -150,8 +150,8 @@ int ReadTableNodes(int groupSize, int level, TableToken token,
             if (!NextToken(context, &token) || i >= axis_length)
                 return 0;
             if (c == 0)
-                table.axes[static_cast<size_t>(level)][static_cast<size_t>(i)] =
-                    TokenValue(token);
+                table.axes.at(static_cast<size_t>(level))
+                    .at(static_cast<size_t>(i)) = TokenValue(token);
         }
         int32_t marker;
         if (!NextToken(context, &token) || !TokenCount(token, &marker))
@@ -257,7 +257,7 @@ struct TableWriter {
 
 void TableWriter::WriteGroup(int group_size, size_t level)
 {
-    const DoubleList &axis = table.axes[level];
+    const DoubleList &axis = table.axes.at(level);
     const int32_t points = static_cast<int32_t>(axis.size());
     const bool leaf = level + 1 == table.axes.size();
     for (int c = 0; c < group_size; ++c) {
@@ -286,7 +286,7 @@ void TableWriter::WriteLeafValues(size_t points)
     const size_t lists = table.deps.size();
     for (size_t i = 0; i < points; ++i) {
         for (size_t j = 0; j < lists; ++j) {
-            const double value = table.deps[j][cursor[j]++];
+            const double value = table.deps[j].at(cursor[j]++);
             const bool last = --values_left == 0;
             const Piece piece = ValuePiece(value, last);
             line.Place(piece.text, piece.length);
