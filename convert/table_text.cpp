@@ -112,9 +112,15 @@ int64_t LevelAxisLength(int level, int32_t points, TokenContext &context,
 
 // The m values of each of the node's n grid points, point-major, appended
 // to deps lists 0 to m-1, each list made when its first value arrives.
+// A leaf that asks for more values than there are characters left fails
+// at once, as it would after reading them all, without making lists.
 bool ReadLeafValues(int32_t points, int32_t marker, TokenContext &context,
                     GridTable &table)
 {
+    const uint64_t values = static_cast<uint64_t>(points) *
+                            static_cast<uint64_t>(marker);
+    if (values > static_cast<uint64_t>(context.end - context.next))
+        return false;
     TableToken token;
     for (int32_t i = 0; i < points; ++i) {
         for (int32_t j = 0; j < marker; ++j) {
