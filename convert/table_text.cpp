@@ -35,10 +35,20 @@ namespace {
 
 // A carriage return separates too: a statement saved with CRLF line ends
 // must read like its LF form, not yield a token "\r" that reads as 0.
-bool IsSeparator(char c)
-{
-    return c == ' ' || c == ',' || c == '\n' || c == '\r';
-}
+// A table rather than four comparisons: tokenising is a hot loop.
+struct SeparatorTable {
+    bool is[256] = {};
+    constexpr SeparatorTable()
+    {
+        is[static_cast<unsigned char>(' ')] = true;
+        is[static_cast<unsigned char>(',')] = true;
+        is[static_cast<unsigned char>('\n')] = true;
+        is[static_cast<unsigned char>('\r')] = true;
+    }
+};
+constexpr SeparatorTable kSeparators;
+
+bool IsSeparator(char c) { return kSeparators.is[static_cast<unsigned char>(c)]; }
 
 } // namespace
 
@@ -102,9 +112,15 @@ int64_t LevelAxisLength(int level, int32_t points, TokenContext &context,
 
 // The m values of each of the node's n grid points, point-major, appended
 // to deps lists 0 to m-1, each list made when its first value arrives.
+// A leaf that asks for more values than there are characters left fails
+// at once, as it would after reading them all, without making lists.
 bool ReadLeafValues(int32_t points, int32_t marker, TokenContext &context,
                     GridTable &table)
 {
+    const uint64_t values = static_cast<uint64_t>(points) *
+                            static_cast<uint64_t>(marker);
+    if (values > static_cast<uint64_t>(context.end - context.next))
+        return false;
     TableToken token;
     for (int32_t i = 0; i < points; ++i) {
         for (int32_t j = 0; j < marker; ++j) {
@@ -140,8 +156,8 @@ int ReadTableNodes(int groupSize, int level, TableToken token,
             if (!NextToken(context, &token) || i >= axis_length)
                 return 0;
             if (c == 0)
-                table.axes[static_cast<size_t>(level)][static_cast<size_t>(i)] =
-                    TokenValue(token);
+                table.axes.at(static_cast<size_t>(level))
+                    .at(static_cast<size_t>(i)) = TokenValue(token);
         }
         int32_t marker;
         if (!NextToken(context, &token) || !TokenCount(token, &marker))
@@ -247,7 +263,7 @@ struct TableWriter {
 
 void TableWriter::WriteGroup(int group_size, size_t level)
 {
-    const DoubleList &axis = table.axes[level];
+    const DoubleList &axis = table.axes.at(level);
     const int32_t points = static_cast<int32_t>(axis.size());
     const bool leaf = level + 1 == table.axes.size();
     for (int c = 0; c < group_size; ++c) {
@@ -276,7 +292,7 @@ void TableWriter::WriteLeafValues(size_t points)
     const size_t lists = table.deps.size();
     for (size_t i = 0; i < points; ++i) {
         for (size_t j = 0; j < lists; ++j) {
-            const double value = table.deps[j][cursor[j]++];
+            const double value = table.deps[j].at(cursor[j]++);
             const bool last = --values_left == 0;
             const Piece piece = ValuePiece(value, last);
             line.Place(piece.text, piece.length);

@@ -94,7 +94,7 @@ int ReadTableStatement(const char *text, GridTable &table);
 // dependent list shorter than the values the group needs (groupSize times
 // the product of the axis lengths from level on).  Longer dependent lists
 // are written up to that count.  Write errors are left in the stream's
-// error flag.
+// error flag.  May throw std::bad_alloc (the cursor list).
 int WriteTableNodes(FILE *out, char *line, int groupSize, int level,
                     const GridTable &table);
 

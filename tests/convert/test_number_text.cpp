@@ -117,6 +117,42 @@ TEST(FormatG, MatchesPrintfOnRandomBitsAndDecimals)
     }
 }
 
+// The magnitudes of real tables (about 1e-25 to 1e35), where FormatG does
+// not take the exact multi-precision road: every mantissa bit random.
+TEST(FormatG, MatchesPrintfOnRandomValuesOfUsualMagnitude)
+{
+    CLocale c;
+    std::mt19937_64 rng(99);
+    std::uniform_int_distribution<uint64_t> exponent(1023 - 84, 1023 + 117);
+    for (int i = 0; i < 1000000; ++i) {
+        const uint64_t bits = (rng() & 0x800fffffffffffffull) | exponent(rng) << 52;
+        const double v = FromBits(bits);
+        ASSERT_EQ(Format(v), FormatWithPrintf(v)) << std::hexfloat << v;
+    }
+}
+
+// Where six digits are decided by the exact value: 7-digit decimals
+// ending in 5 (midpoints of the 6-digit grid) and their neighbours, over
+// the whole exponent range, and the carries of 9.999995 and its kind.
+TEST(FormatG, MatchesPrintfAtRoundingMidpoints)
+{
+    CLocale c;
+    std::mt19937_64 rng(5);
+    std::uniform_int_distribution<int> head(100000, 999999), exponent(-320, 300);
+    for (int i = 0; i < 100000; ++i) {
+        const double midpoint = (head(rng) * 10.0 + 5.0) * pow(10.0, exponent(rng));
+        for (double v : {midpoint, nextafter(midpoint, 0.0),
+                         nextafter(midpoint, HUGE_VAL), -midpoint})
+            ASSERT_EQ(Format(v), FormatWithPrintf(v)) << std::hexfloat << v;
+    }
+    for (int e = -310; e <= 308; ++e) {
+        const double nines = 9.999995 * pow(10.0, e);
+        for (double v : {nines, nextafter(nines, 0.0), nextafter(nines, HUGE_VAL),
+                         9.9999949 * pow(10.0, e), 1.0000005 * pow(10.0, e)})
+            ASSERT_EQ(Format(v), FormatWithPrintf(v)) << std::hexfloat << v;
+    }
+}
+
 TEST(FormatG, RefusesTooSmallBuffer)
 {
     char buf[4] = {'x', 'x', 'x', 'x'};

@@ -244,6 +244,7 @@ TEST(ReadTableNodes, RefusesBadCounts)
         "(2147483648, 0, 1, 5) ",        // count outside int32
         "(1, 0, 99999999999999999999, 5)", // marker outside int32
         "(2000000000, 0, 1, 5) ",        // more points than characters
+        "(1, 0, 2000000000, 5, 6) ",     // more values than characters
     };
     for (const char *text : bad)
         EXPECT_EQ(ReadText(text).ok, 0) << text;
