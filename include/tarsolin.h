@@ -109,16 +109,58 @@ enum {
 /* Range-flag bits in EvalWorkspace.range_flags. */
 enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };
 
+/*
+ * Keyword road.  NULL keyword: a zero-filled record in handle->model
+ * (result 0; nothing is made for a NULL handle).  Every other call returns
+ * 1 and does nothing without a handle or a model.  "table" (exact case)
+ * loads a FlatTable; a second "table" replaces the tree, the arrays and the
+ * workspace and clears handle->inputs/outputs/derivs until the next "link";
+ * a table the loader refuses (non-finite, negative or out-of-int32 counts,
+ * zero points, leaves at different depths or with different dependent
+ * counts, nesting beyond 1000 levels) leaves the model unloaded: it links
+ * with counts 0, evaluates to nothing and releases.  "link" makes a fresh
+ * workspace (all flags 0) each time, releasing the one before.
+ */
 int32_t Tarsolin_CreateModel(const char *keyword, double *data,
                              ModelHandle *handle, int32_t *num_inds_out,
                              int32_t *num_deps_out);
+/*
+ * Parameter-code road.  The host hands in a zero-filled TableModel record;
+ * 0 accepted, 7 refused after one "BAD mod: " line on stdout (flushed at
+ * once).  Besides the refusals of the interface, these are refused and
+ * leave the model unchanged (an Ind still clears cur_dep first): a NULL
+ * model; a NULL value record for codes 101, 102, 109-112; NULL data for
+ * 111; NumInds or NumDeps below 1; Ind or Dep below 1; an Ind past the last
+ * point of its parent axis once that axis is defined; a Data whose node
+ * does not exist (parent axis undefined) or whose leaf axis was never
+ * defined, or with fewer than 1 or more than 715827883 points; a Data array
+ * the tree already holds on an axis above, a sibling axis or the same leaf
+ * (it would be freed twice; reuse across distant subtrees is not looked
+ * for and stays the caller's fault); a table (112) the loader refuses.  Redefining an axis releases the subtree it
+ * replaces, and delivering a dependent again the row it replaces, unless
+ * the same array is handed in again.  NumInds or NumDeps that change a
+ * count release inputs/outputs/derivs made by a 112 load (a new num_inds
+ * also the workspace): they no longer fit.
+ *
+ * A model built by codes 101-111 has no inputs, outputs, derivs or
+ * workspace.  The host evaluates it with PSRCtreeEval on &model->root,
+ * count = num_deps, its own out[num_deps], in[num_inds], derivs rows
+ * [num_deps][num_inds] and flags[num_inds], level 0, model->extrap_kind
+ * and model->interPolType.  Where the tree is still incomplete (an axis
+ * or a leaf's dependent not delivered) evaluation gives NaN and makes no
+ * caches.  It is released by Tarsolin_FreeModel on a handle whose model
+ * points at the record, which must then come from malloc or calloc; what
+ * was never made is skipped.
+ */
 int32_t PSRCmParam(int32_t code, ParamValue *value, TableModel *model);
 int32_t Tarsolin_Evaluate(ModelHandle *handle);
 int32_t PSRCtreeEval(TableNode *node, int32_t count, double *out, double *in,
                      double **derivs, int32_t level, int32_t *kinds,
                      int32_t type, int32_t *flags, int32_t reserved);
+/* 0 for a NULL handle, else 1; releases whatever of the model exists. */
 int32_t Tarsolin_FreeModel(ModelHandle *handle);
-/* Current build only. */
+/* Current build only: the model's interPolType, or 0 when the handle or
+ * its model is NULL. */
 int32_t Tarsolin_GetInterPolType(ModelHandle *handle);
 
 #ifdef __cplusplus

@@ -16,6 +16,10 @@ namespace {
 // once per level, and no real table comes near it.
 constexpr int32_t kMaxFlatDepth = 1000;
 
+// The longest axis whose coefficient array (3n - 2 doubles) an int32 can
+// still count and index.
+constexpr int32_t kMaxAxisPoints = (INT32_MAX - 1) / 3 + 1;
+
 // A count as the reader takes it: truncated toward zero.  Values that are
 // not finite or whose truncation leaves int32 are refused here, before any
 // conversion (converting them would be undefined).
@@ -44,7 +48,7 @@ bool CheckNode(const double *flat, int64_t *index, int32_t depth,
     if (depth >= kMaxFlatDepth)
         return false;
     int32_t points, marker;
-    if (!ReadCount(flat[*index], 1, &points))
+    if (!ReadCount(flat[*index], 1, &points) || points > kMaxAxisPoints)
         return false;
     *index += 1 + static_cast<int64_t>(points);
     if (*index > INT32_MAX)

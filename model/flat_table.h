@@ -14,10 +14,12 @@
 #include "tarsolin.h"
 
 // Checks the structure of a FlatTable without building anything: every
-// count finite and within int32 after truncation, at least one point per
-// axis, a non-negative marker, every leaf at the same depth with the same
-// positive dependent count, and the whole encoding addressable by an int32
-// index.  On success stores the depth and dependent count.
+// count finite and within int32 after truncation; at least one point per
+// axis, and no more than an int32 can index in the axis's 3n - 2
+// coefficients; a non-negative marker; every leaf at the same depth with
+// the same positive dependent count; nesting no deeper than 1000 levels;
+// the whole encoding addressable by an int32 index.  On success stores the
+// depth and dependent count.
 bool CheckFlatTable(const double *flat, int32_t *num_inds, int32_t *num_deps);
 
 // Reads one node encoding at *index into node (copying everything) and

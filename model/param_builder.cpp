@@ -1,3 +1,531 @@
+/*
+ * param_builder.cpp - the parameter-code road: one numeric code per call
+ * sets the counts, the kinds and the type, loads a whole FlatTable, or
+ * builds the tree axis by axis and leaf by leaf from arrays the caller
+ * hands over (adopted, not copied).
+ *
+ * Order of the checks: the model pointer, then the count checks, then the
+ * code's own checks.  Every refusal prints one line from kRefusals on
+ * standard output (flushed at once, so that it appears in order with the
+ * host's own output) and returns 7; a refused code changes nothing, except
+ * that an Ind clears cur_dep before anything else.
+ *
+ * The cursor: tree_ind[0] counts Ind 1; tree_ind[j] (1 <= j < num_inds) is
+ * the current grid point on the current axis of variable j; tree_ind[num_inds]
+ * is 0 while a dependent is selected.  A Data call follows the cursor from
+ * the root to the node it defines or fills.
+ */
 #include "model/param_builder.h"
 
-int32_t ModelParam(int32_t, const ParamValue *, TableModel *) { return 7; }
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "build_config.h"
+#include "model/flat_table.h"
+#include "model/spline_coefs.h"
+#include "model/table_model.h"
+
+namespace {
+
+constexpr int32_t kAccepted = 0;
+constexpr int32_t kRefused = 7;
+
+// The largest axis whose coefficient count 3n - 2 (and every index into
+// the coefficients) still fits an int32.
+constexpr int32_t kMaxPoints = static_cast<int32_t>((INT32_MAX + int64_t{2}) / 3);
+
+enum Refusal {
+    // The messages of the interface, as hosts know them.
+    kTableAfterCounts,
+    kNoNumInds,
+    kNoNumDeps,
+    kKindsComplete,
+    kIndBeyondNumInds,
+    kIndBeforeParent,
+    kDepBeyondNumDeps,
+    kLeafPointCount,
+    kUnknownCode,
+    // Guards of our own: calls that would otherwise write outside an array
+    // or free what they must not.
+    kNoModel,
+    kNoValue,
+    kNoData,
+    kCountBelowOne,
+    kIndexBelowOne,
+    kIndPastLastPoint,
+    kNoAxisForData,
+    kLeafUndefined,
+    kDepNotInLeaf,
+    kPointCountBelowOne,
+    kTooManyPoints,
+    kTableRefused,
+    kArrayInTree,
+    kNoMemory,
+};
+
+struct RefusalRow {
+    Refusal why;
+    const char *text; // printed as it stands, newline included
+};
+
+constexpr RefusalRow kRefusals[] = {
+    {kTableAfterCounts, "BAD mod: table\n"},
+    {kNoNumInds, "BAD mod: num_inds\n"},
+    {kNoNumDeps, "BAD mod: num_deps\n"},
+    {kKindsComplete, "BAD mod: extrapIndex\n"},
+    {kIndBeyondNumInds, "BAD mod: ind\n"},
+    {kIndBeforeParent, "BAD mod: tree ind\n"},
+    {kDepBeyondNumDeps, "BAD mod: dep\n"},
+    {kLeafPointCount, "BAD mod: bad num of leaf points\n"},
+    {kUnknownCode, "BAD mod: unknown model parm\n"},
+    {kNoModel, "BAD mod: no model\n"},
+    {kNoValue, "BAD mod: no value record\n"},
+    {kNoData, "BAD mod: no data\n"},
+    {kCountBelowOne, "BAD mod: count below 1\n"},
+    {kIndexBelowOne, "BAD mod: index below 1\n"},
+    {kIndPastLastPoint, "BAD mod: ind past last point of its axis\n"},
+    {kNoAxisForData, "BAD mod: data for an axis whose parent is undefined\n"},
+    {kLeafUndefined, "BAD mod: data for a leaf whose axis is undefined\n"},
+    {kDepNotInLeaf, "BAD mod: dep not stored in this leaf\n"},
+    {kPointCountBelowOne, "BAD mod: num of points below 1\n"},
+    {kTooManyPoints, "BAD mod: num of points too large\n"},
+    {kTableRefused, "BAD mod: table refused\n"},
+    {kArrayInTree, "BAD mod: array already in the tree\n"},
+    {kNoMemory, "BAD mod: out of memory\n"},
+};
+
+constexpr bool RowsInOrder()
+{
+    for (size_t i = 0; i < sizeof kRefusals / sizeof *kRefusals; ++i) {
+        if (kRefusals[i].why != static_cast<Refusal>(i))
+            return false;
+    }
+    return sizeof kRefusals / sizeof *kRefusals == kNoMemory + 1;
+}
+static_assert(RowsInOrder(), "kRefusals has one row per Refusal, in enum order");
+
+int32_t Refuse(Refusal why)
+{
+    fputs(kRefusals[why].text, stdout);
+    fflush(stdout);
+    return kRefused;
+}
+
+// Adds 1 without overflowing: tree_ind[0] and the index of an undefined
+// parent axis are never bounded otherwise.
+void Advance(int32_t *counter)
+{
+    if (*counter < INT32_MAX)
+        ++*counter;
+}
+
+bool IsDefined(const TableNode *node) { return node->grid != nullptr; }
+
+// The child at index of a defined interior node, or null.
+TableNode *ChildAt(TableNode *node, int32_t index)
+{
+    if (!node->children || index < 0 || index >= node->num_points)
+        return nullptr;
+    return &node->children[index];
+}
+
+// The node at depth reached through tree_ind[1..depth], with every node
+// above it appended to path; null when an axis on the way is undefined or
+// an index lies outside it.
+TableNode *NodeAtCursor(TableModel *model, int32_t depth, std::vector<TableNode *> *path)
+{
+    TableNode *node = &model->root;
+    for (int32_t level = 0; level < depth; ++level) {
+        if (path)
+            path->push_back(node);
+        node = ChildAt(node, model->tree_ind[level + 1]);
+        if (!node)
+            return nullptr;
+    }
+    return node;
+}
+
+// Frees a cache of count rows and clears the field.
+void DropRows(double ***rows, int32_t count)
+{
+    if (!*rows)
+        return;
+    for (int32_t r = 0; r < count; ++r)
+        free((*rows)[r]);
+    free(*rows);
+    *rows = nullptr;
+}
+
+// Releases what evaluation made in node: the bracketing caches, and at an
+// interior node the deep-spline caches and coefficients.  They are sized by
+// the shape below the node (L levels, D dependents at the end of the
+// first-child chain), which the change that follows may alter; the next
+// evaluation makes them again.  Leaf coefficients are data, not caches.
+void ReleaseEvalCaches(TableNode *node)
+{
+    const int32_t levels = LevelsBelow(node);
+    const int32_t deps = LeafDepCount(node);
+    free(node->lower_vals);
+    free(node->upper_vals);
+    node->lower_vals = node->upper_vals = nullptr;
+    DropRows(&node->lower_derivs, levels);
+    DropRows(&node->child_vals, deps);
+    if (node->child_derivs) {
+        for (int32_t j = 0; j < levels; ++j)
+            DropRows(&node->child_derivs[j], deps);
+        free(node->child_derivs);
+        node->child_derivs = nullptr;
+    }
+    if (node->children)
+        DropRows(&node->coefs, deps);
+}
+
+void ReleasePathCaches(const std::vector<TableNode *> &path)
+{
+    for (TableNode *node : path)
+        ReleaseEvalCaches(node);
+}
+
+// True when array is node's grid or one of its values rows.
+bool HoldsHere(const TableNode *node, const double *array)
+{
+    if (node->grid == array)
+        return true;
+    if (node->values) {
+        for (int32_t d = 0; d < node->num_deps; ++d) {
+            if (node->values[d] == array)
+                return true;
+        }
+    }
+    return false;
+}
+
+// An adopted array held twice would be freed twice.  This looks where a
+// host would plausibly hand the same array in again: the axes above node
+// (path), node's sibling axes, and node itself unless it is about to be
+// replaced.  The cost is linear in the parent's points; an array reused
+// across distant subtrees stays the caller's fault, as does any other
+// array the caller still uses.
+bool HeldNearby(const std::vector<TableNode *> &path, const TableNode *node,
+                const double *array, bool node_replaced)
+{
+    for (const TableNode *above : path) {
+        if (HoldsHere(above, array))
+            return true;
+    }
+    if (!node_replaced && HoldsHere(node, array))
+        return true;
+    if (path.empty())
+        return false;
+    const TableNode *parent = path.back();
+    for (int32_t p = 0; p < parent->num_points; ++p) {
+        const TableNode *sibling = &parent->children[p];
+        if (sibling != node && HoldsHere(sibling, array))
+            return true;
+    }
+    return false;
+}
+
+// Forgets array wherever the subtree below node holds it, so that releasing
+// the subtree leaves the array to its new owner.
+void Disown(TableNode *node, const double *array)
+{
+    if (node->grid == array)
+        node->grid = nullptr;
+    if (node->values) {
+        for (int32_t d = 0; d < node->num_deps; ++d) {
+            if (node->values[d] == array)
+                node->values[d] = nullptr;
+        }
+    }
+    if (node->children) {
+        for (int32_t p = 0; p < node->num_points; ++p)
+            Disown(&node->children[p], array);
+    }
+}
+
+// -- the codes ---------------------------------------------------------------
+
+// Counts: a code that changes num_inds or num_deps also releases the
+// arrays a Table load sized by the old counts (inputs, outputs, derivs),
+// and a new num_inds the workspace, whose flags it sized; derivs must
+// always have num_deps rows.
+void ReleaseCountedArrays(TableModel *model)
+{
+    free(model->inputs);
+    free(model->outputs);
+    if (model->derivs) {
+        for (int32_t d = 0; d < model->num_deps; ++d)
+            free(model->derivs[d]);
+        free(model->derivs);
+    }
+    model->inputs = model->outputs = nullptr;
+    model->derivs = nullptr;
+}
+
+int32_t SetNumInds(TableModel *model, int32_t count)
+{
+    if (count < 1)
+        return Refuse(kCountBelowOne);
+    auto *tree_ind = static_cast<int32_t *>(malloc((static_cast<size_t>(count) + 1) * sizeof(int32_t)));
+    auto *kinds = static_cast<int32_t *>(malloc(static_cast<size_t>(count) * sizeof(int32_t)));
+    if (!tree_ind || !kinds) {
+        free(tree_ind);
+        free(kinds);
+        return Refuse(kNoMemory);
+    }
+    if (count != model->num_inds) {
+        ReleaseCountedArrays(model);
+        ReleaseWorkspace(model);
+    }
+    free(model->tree_ind);
+    free(model->extrap_kind);
+    model->num_inds = count;
+    model->tree_ind = tree_ind;
+    model->extrap_kind = kinds;
+    for (int32_t i = 0; i <= count; ++i)
+        tree_ind[i] = -1;
+    for (int32_t i = 0; i < count; ++i)
+        kinds[i] = Linear;
+    model->extrapIndex = 0;
+    model->interPolType = NoSpline;
+    return kAccepted;
+}
+
+int32_t SetNumDeps(TableModel *model, int32_t count)
+{
+    if (count < 1)
+        return Refuse(kCountBelowOne);
+    if (count != model->num_deps)
+        ReleaseCountedArrays(model);
+    model->num_deps = count;
+    model->cur_dep = 0;
+    return kAccepted;
+}
+
+int32_t SetKind(TableModel *model, int32_t kind)
+{
+    if (model->extrapIndex >= model->num_inds)
+        return Refuse(kKindsComplete);
+    model->extrap_kind[model->extrapIndex++] = kind;
+    if (model->extrapIndex == model->num_inds)
+        PropagateExtrap(&model->root, kind);
+    return kAccepted;
+}
+
+// Ind k: the next axis of variable k hangs at the next point of the
+// current axis of variable k - 1.  When that axis is defined the cursor
+// may not leave it; when it is not (Ind 2 before Ind 1) the move is
+// accepted and the Data after it finds no node.
+int32_t MoveCursor(TableModel *model, int32_t k)
+{
+    model->cur_dep = 0;
+    if (k < 1)
+        return Refuse(kIndexBelowOne);
+    if (k > model->num_inds)
+        return Refuse(kIndBeyondNumInds);
+    for (int32_t j = 0; j <= k - 3; ++j) {
+        if (model->tree_ind[j] < 0)
+            return Refuse(kIndBeforeParent);
+    }
+    if (k >= 2) {
+        const TableNode *parent = NodeAtCursor(model, k - 2, nullptr);
+        if (parent && IsDefined(parent) && model->tree_ind[k - 1] >= parent->num_points - 1)
+            return Refuse(kIndPastLastPoint);
+    }
+    Advance(&model->tree_ind[k - 1]);
+    for (int32_t j = k; j <= model->num_inds; ++j)
+        model->tree_ind[j] = -1;
+    return kAccepted;
+}
+
+int32_t SelectDep(TableModel *model, int32_t d)
+{
+    if (d < 1)
+        return Refuse(kIndexBelowOne);
+    if (d > model->num_deps)
+        return Refuse(kDepBeyondNumDeps);
+    model->tree_ind[model->num_inds] = 0;
+    model->cur_dep = d - 1;
+    return kAccepted;
+}
+
+// Defines the axis of node (an axis of variable depth + 1) with the
+// caller's grid: a leaf at the last depth, else an interior node whose n
+// children later Data calls define.  What the node held before is
+// released, except the grid when it is handed in again.
+int32_t DefineAxis(TableModel *model, TableNode *node, const std::vector<TableNode *> &path,
+                   int32_t depth, int32_t n, double *grid)
+{
+    if (n < 1)
+        return Refuse(kPointCountBelowOne);
+    if (!grid)
+        return Refuse(kNoData);
+    if (n > kMaxPoints)
+        return Refuse(kTooManyPoints);
+    // The subtree being replaced may hand its arrays on (Disown below).
+    if (HeldNearby(path, node, grid, true))
+        return Refuse(kArrayInTree);
+
+    const bool leaf = depth == model->num_inds - 1;
+    TableNode fresh{};
+    fresh.num_points = n;
+    fresh.grid = grid;
+    if (leaf) {
+        fresh.num_deps = model->num_deps;
+        fresh.values = static_cast<double **>(calloc(model->num_deps, sizeof(double *)));
+        fresh.coefs = static_cast<double **>(calloc(model->num_deps, sizeof(double *)));
+        if (!fresh.values || !fresh.coefs) {
+            free(fresh.values);
+            free(fresh.coefs);
+            return Refuse(kNoMemory);
+        }
+    } else {
+        fresh.children = static_cast<TableNode *>(calloc(n, sizeof(TableNode)));
+        if (!fresh.children)
+            return Refuse(kNoMemory);
+    }
+    ReleasePathCaches(path);
+    Disown(node, grid);
+    FreeNode(node);
+    *node = fresh;
+    return kAccepted;
+}
+
+// Delivers dependent cur_dep's n values to leaf and builds its
+// coefficients (without end conditions: those come with the kind list).
+// The row it replaces is released unless it is the one handed in again.
+int32_t DeliverValues(TableModel *model, TableNode *leaf, const std::vector<TableNode *> &path,
+                      int32_t n, double *values)
+{
+    if (!IsDefined(leaf) || leaf->children || !leaf->values || !leaf->coefs)
+        return Refuse(kLeafUndefined);
+    if (n != leaf->num_points)
+        return Refuse(kLeafPointCount);
+    if (!values)
+        return Refuse(kNoData);
+    const int32_t d = model->cur_dep;
+    if (d < 0 || d >= leaf->num_deps)
+        return Refuse(kDepNotInLeaf);
+    if (values != leaf->values[d] && HeldNearby(path, leaf, values, false))
+        return Refuse(kArrayInTree);
+
+    auto *coefs = static_cast<double *>(malloc(static_cast<size_t>(SplineCoefCount(n)) * sizeof(double)));
+    if (!coefs)
+        return Refuse(kNoMemory);
+    ReleasePathCaches(path);
+    ReleaseEvalCaches(leaf);
+    if (leaf->values[d] != values)
+        free(leaf->values[d]);
+    free(leaf->coefs[d]);
+    leaf->values[d] = values;
+    leaf->coefs[d] = coefs;
+    BuildSplineCoefs(leaf->grid, values, coefs, n);
+    return kAccepted;
+}
+
+// Data: follows the cursor down while its entries are set.  Stopping above
+// the last level defines the axis reached; passing it (a dependent is
+// selected) fills the leaf chosen by tree_ind[1..num_inds-1].
+int32_t TakeData(TableModel *model, int32_t n, double *data)
+{
+    int32_t level = 0;
+    while (level < model->num_inds && model->tree_ind[level + 1] >= 0)
+        ++level;
+    std::vector<TableNode *> path;
+    if (level < model->num_inds) {
+        TableNode *node = NodeAtCursor(model, level, &path);
+        if (!node)
+            return Refuse(kNoAxisForData);
+        return DefineAxis(model, node, path, level, n, data);
+    }
+    TableNode *leaf = NodeAtCursor(model, model->num_inds - 1, &path);
+    if (!leaf)
+        return Refuse(kNoAxisForData);
+    return DeliverValues(model, leaf, path, n, data);
+}
+
+int32_t LoadTable(TableModel *model, const double *flat)
+{
+    if (!LoadFlatTable(model, flat))
+        return Refuse(kTableRefused);
+    return kAccepted;
+}
+
+bool ReadsValue(int32_t code)
+{
+    return code == NumInds || code == NumDeps || code == Ind || code == Dep || code == Data ||
+           code == Table;
+}
+
+// The count checks that come before the code is looked at any further.
+bool PassesCountChecks(int32_t code, const TableModel *model, int32_t *result)
+{
+    if (code == Table) {
+        if (model->num_inds > 0 || model->num_deps > 0) {
+            *result = Refuse(kTableAfterCounts);
+            return false;
+        }
+        return true;
+    }
+    if (code > NumInds && model->num_inds < 1) {
+        *result = Refuse(kNoNumInds);
+        return false;
+    }
+    if (code > NumDeps && model->num_deps < 1) {
+        *result = Refuse(kNoNumDeps);
+        return false;
+    }
+    return true;
+}
+
+bool IsKind(int32_t code) { return code >= Linear && code <= Odd; }
+
+bool IsType(int32_t code)
+{
+    return code == NoSpline || code == LastSpline || code == DeepSpline ||
+           (build::kHasLookup && code == Lookup);
+}
+
+} // namespace
+
+int32_t ModelParam(int32_t code, const ParamValue *value, TableModel *model)
+{
+    if (!model)
+        return Refuse(kNoModel);
+    int32_t result = kAccepted;
+    if (!PassesCountChecks(code, model, &result))
+        return result;
+    if (ReadsValue(code) && !value) {
+        if (code == Ind)
+            model->cur_dep = 0;
+        return Refuse(kNoValue);
+    }
+
+    if (code == Nop)
+        return kAccepted;
+    if (code == NumInds)
+        return SetNumInds(model, value->int_value);
+    if (code == NumDeps)
+        return SetNumDeps(model, value->int_value);
+    if (IsKind(code))
+        return SetKind(model, code);
+    if (code == Ind)
+        return MoveCursor(model, value->int_value);
+    if (code == Dep)
+        return SelectDep(model, value->int_value);
+    if (code == Data)
+        return TakeData(model, value->int_value, value->data);
+    if (code == Table)
+        return LoadTable(model, value->data);
+    if (IsType(code)) {
+        // Unlike the "lookup" keyword, code 116 leaves the kinds alone.
+        model->interPolType = code;
+        return kAccepted;
+    }
+    return Refuse(kUnknownCode);
+}

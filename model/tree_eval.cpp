@@ -1,9 +1,474 @@
+/*
+ * tree_eval.cpp - the recursive evaluation of a table tree.
+ *
+ * The order of child evaluations is part of the result: a child evaluated
+ * later overwrites the deeper derivative columns (and sets range flags),
+ * and the columns the node does not combine keep what the last child
+ * wrote.  The arithmetic follows the kernels' order of operations exactly.
+ */
 #include "model/tree_eval.h"
 
-int32_t TreeEval(TableNode *, int32_t, double *, const double *, double **,
-                 int32_t, const int32_t *, int32_t, int32_t *)
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "build_config.h"
+#include "model/extrapolation.h"
+#include "model/kernels.h"
+#include "model/spline_coefs.h"
+#include "model/table_model.h"
+
+namespace {
+
+// What stays the same down the recursion of one evaluation.
+struct Evaluation {
+    int32_t count;       // dependents: sizes every per-dependent loop
+    const double *in;    // one input per level
+    double **derivs;     // derivs[d][level]
+    const int32_t *kinds;
+    int32_t *flags;      // null: range flags skipped
+    bool lookup;         // Lookup interpolation (current build only)
+    bool deep;           // DeepSpline
+    bool spline_leaves;  // LastSpline or DeepSpline
+};
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void EvalNode(TableNode *node, const Evaluation &e, double *out,
+              int32_t level, int32_t levels);
+
+// --- Checks and caches --------------------------------------------------
+
+bool LeafEvaluable(const TableNode *node, int32_t count)
 {
+    if (node->num_deps != count || !node->values || !node->coefs)
+        return false;
+    for (int32_t d = 0; d < count; ++d) {
+        if (!node->values[d] || !node->coefs[d])
+            return false;
+    }
+    return true;
+}
+
+// The rule of tree_eval.h; levels is what the parent expects.
+bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
+{
+    if (node->num_points < 1 || !node->grid)
+        return false;
+    if (!node->children)
+        return levels == 0 && LeafEvaluable(node, count);
+    // One walk down the first-child chain gives L and D.
+    int32_t below = 0;
+    const TableNode *last = node;
+    while (last->children) {
+        last = last->children;
+        ++below;
+    }
+    return below == levels && last->num_deps == count;
+}
+
+// NaN for everything a subtree owns: its outputs and columns
+// level .. level+levels of every row.
+void FillNaN(const Evaluation &e, double *out, int32_t level, int32_t levels)
+{
+    for (int32_t d = 0; d < e.count; ++d) {
+        out[d] = kNaN;
+        for (int32_t j = 0; j <= levels; ++j)
+            e.derivs[d][level + j] = kNaN;
+    }
+}
+
+double *NewDoubles(int64_t n)
+{
+    return static_cast<double *>(malloc(static_cast<size_t>(n) * sizeof(double)));
+}
+
+void FreeRows(double **rows, int32_t count)
+{
+    if (!rows)
+        return;
+    for (int32_t r = 0; r < count; ++r)
+        free(rows[r]);
+    free(rows);
+}
+
+// rows arrays of n doubles, all or nothing (null on failure).
+double **NewRows(int32_t rows, int64_t n)
+{
+    double **r = static_cast<double **>(calloc(rows, sizeof(double *)));
+    if (!r)
+        return nullptr;
+    for (int32_t i = 0; i < rows; ++i) {
+        r[i] = NewDoubles(n);
+        if (!r[i]) {
+            FreeRows(r, i);
+            return nullptr;
+        }
+    }
+    return r;
+}
+
+// levels x rows arrays of n doubles, all or nothing.
+double ***NewLevelRows(int32_t levels, int32_t rows, int64_t n)
+{
+    double ***r = static_cast<double ***>(calloc(levels, sizeof(double **)));
+    if (!r)
+        return nullptr;
+    for (int32_t j = 0; j < levels; ++j) {
+        r[j] = NewRows(rows, n);
+        if (!r[j]) {
+            for (int32_t k = 0; k < j; ++k)
+                FreeRows(r[k], rows);
+            free(r);
+            return nullptr;
+        }
+    }
+    return r;
+}
+
+// Makes the node's missing evaluation caches: all of them or, when an
+// allocation fails, none (false, the node unchanged).
+bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
+{
+    const bool need_derivs = levels > 0 && !node->lower_derivs;
+    if (node->lower_vals && node->upper_vals && !need_derivs)
+        return true;
+    double *lower = node->lower_vals ? nullptr : NewDoubles(count);
+    double *upper = node->upper_vals ? nullptr : NewDoubles(count);
+    double **lower_derivs = need_derivs ? NewRows(levels, count) : nullptr;
+    if ((!node->lower_vals && !lower) || (!node->upper_vals && !upper) ||
+        (need_derivs && !lower_derivs)) {
+        free(lower);
+        free(upper);
+        FreeRows(lower_derivs, levels);
+        return false;
+    }
+    if (lower)
+        node->lower_vals = lower;
+    if (upper)
+        node->upper_vals = upper;
+    if (lower_derivs)
+        node->lower_derivs = lower_derivs;
+    return true;
+}
+
+// The deep-spline caches of an interior node, all or none, as above.
+bool MakeDeepCaches(TableNode *node, int32_t count, int32_t levels)
+{
+    const int64_t n = node->num_points;
+    const bool need_derivs = levels > 0 && !node->child_derivs;
+    if (node->coefs && node->child_vals && !need_derivs)
+        return true;
+    double **coefs = node->coefs ? nullptr : NewRows(count, 3 * n - 2);
+    double **child_vals = node->child_vals ? nullptr : NewRows(count, n);
+    double ***child_derivs = need_derivs ? NewLevelRows(levels, count, n) : nullptr;
+    if ((!node->coefs && !coefs) || (!node->child_vals && !child_vals) ||
+        (need_derivs && !child_derivs)) {
+        FreeRows(coefs, count);
+        FreeRows(child_vals, count);
+        if (child_derivs) {
+            for (int32_t j = 0; j < levels; ++j)
+                FreeRows(child_derivs[j], count);
+            free(child_derivs);
+        }
+        return false;
+    }
+    if (coefs)
+        node->coefs = coefs;
+    if (child_vals)
+        node->child_vals = child_vals;
+    if (child_derivs)
+        node->child_derivs = child_derivs;
+    return true;
+}
+
+// --- The paths of one node ---------------------------------------------
+
+// EvalSpline on a segment found once per node, by the bracketing scan,
+// for every dependent and deeper level (the same grid and input always
+// give the same segment).
+double SplineAt(double *slope, const double *x, const double *c, double t,
+                int32_t segment)
+{
+    *slope = 0;
+    if (segment < 0)
+        return 0;
+    return EvalSplineSegment(slope, x, c, t, segment);
+}
+
+// A one-point axis: constant along the level's variable.
+void EvalSinglePoint(TableNode *node, const Evaluation &e, double *out,
+                     int32_t level, int32_t levels, double t, bool below)
+{
+    MarkRange(e.flags ? e.flags + level : nullptr, below, t, node->grid[0]);
+    double *vals = node->lower_vals;
+    if (node->children) {
+        EvalNode(&node->children[0], e, vals, level + 1, levels - 1);
+    } else {
+        for (int32_t d = 0; d < e.count; ++d)
+            vals[d] = node->values[d][0];
+    }
+    for (int32_t d = 0; d < e.count; ++d) {
+        out[d] = vals[d];
+        e.derivs[d][level] = 0;
+    }
+}
+
+// Below the grid (below) or at or above its last point: the pair nearest
+// the input, then the kind's rule.  The deeper columns keep what the
+// child evaluated second wrote: the boundary child's.
+void EvalBeyondGrid(TableNode *node, const Evaluation &e, double *out,
+                    int32_t level, int32_t levels, double t, bool below)
+{
+    const int32_t n = node->num_points;
+    const double *x = node->grid;
+    const int32_t lo = below ? 0 : n - 2;
+    MarkRange(e.flags ? e.flags + level : nullptr, below, t, x[n - 1]);
+    double *lower = node->lower_vals, *upper = node->upper_vals;
+    if (TableNode *children = node->children) {
+        if (below) {
+            EvalNode(&children[1], e, upper, level + 1, levels - 1);
+            EvalNode(&children[0], e, lower, level + 1, levels - 1);
+        } else {
+            EvalNode(&children[n - 2], e, lower, level + 1, levels - 1);
+            EvalNode(&children[n - 1], e, upper, level + 1, levels - 1);
+        }
+    } else {
+        for (int32_t d = 0; d < e.count; ++d) {
+            lower[d] = node->values[d][lo];
+            upper[d] = node->values[d][lo + 1];
+        }
+    }
+    const EndRule rule = EndRuleFor(e.kinds[level], e.lookup);
+    for (int32_t d = 0; d < e.count; ++d) {
+        const ValueSlope r =
+            BeyondGrid(rule, below, lower[d], upper[d], x[lo], x[lo + 1], t);
+        out[d] = r.value;
+        e.derivs[d][level] = r.slope;
+    }
+}
+
+// The leaf's spline at t (LastSpline, DeepSpline), on EvalSpline's segment.
+void EvalSplineLeaf(TableNode *node, const Evaluation &e, double *out,
+                    int32_t level, double t, int32_t segment)
+{
+    const double *x = node->grid;
+    for (int32_t d = 0; d < e.count; ++d)
+        out[d] = SplineAt(&e.derivs[d][level], x, node->coefs[d], t, segment);
+}
+
+// DeepSpline at an interior node: every child, then a spline through the
+// children's values and one through each deeper derivative column, built
+// afresh at every evaluation.  False when the caches cannot be made.
+bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
+                    int32_t level, int32_t levels, double t, int32_t segment)
+{
+    if (!MakeDeepCaches(node, e.count, levels))
+        return false;
+    const int32_t n = node->num_points;
+    const double *x = node->grid;
+    const int32_t kind = e.kinds[level];
+    double *vals = node->lower_vals;
+    for (int32_t k = 0; k < n; ++k) {
+        EvalNode(&node->children[k], e, vals, level + 1, levels - 1);
+        for (int32_t d = 0; d < e.count; ++d) {
+            node->child_vals[d][k] = vals[d];
+            for (int32_t j = 0; j < levels; ++j)
+                node->child_derivs[j][d][k] = e.derivs[d][level + 1 + j];
+        }
+    }
+    for (int32_t d = 0; d < e.count; ++d) {
+        double *c = node->coefs[d];
+        BuildSplineCoefs(x, node->child_vals[d], c, n);
+        ApplyEndCondition(x, node->child_vals[d], c, n, kind);
+        out[d] = SplineAt(&e.derivs[d][level], x, c, t, segment);
+        for (int32_t j = 0; j < levels; ++j) {
+            const double *column = node->child_derivs[j][d];
+            BuildSplineCoefs(x, column, c, n);
+            ApplyEndCondition(x, column, c, n, kind);
+            double unused_slope;
+            e.derivs[d][level + 1 + j] = SplineAt(&unused_slope, x, c, t, segment);
+        }
+    }
+    return true;
+}
+
+// Lookup inside the grid: the two bracketing children (or points); the
+// deeper columns keep what the upper child wrote.
+void EvalLookup(TableNode *node, const Evaluation &e, double *out,
+                int32_t level, int32_t levels, double t, int32_t i)
+{
+    const double *x = node->grid;
+    double *lower = node->lower_vals, *upper = node->upper_vals;
+    if (TableNode *children = node->children) {
+        EvalNode(&children[i - 1], e, lower, level + 1, levels - 1);
+        EvalNode(&children[i], e, upper, level + 1, levels - 1);
+    } else {
+        for (int32_t d = 0; d < e.count; ++d) {
+            lower[d] = node->values[d][i - 1];
+            upper[d] = node->values[d][i];
+        }
+    }
+    for (int32_t d = 0; d < e.count; ++d)
+        out[d] = LookupSegment(lower[d], upper[d], x[i - 1], x[i], t,
+                               &e.derivs[d][level]);
+}
+
+// Piecewise linear inside the grid; at an interior node the deeper
+// derivatives are interpolated between the two children as well.
+void EvalLinear(TableNode *node, const Evaluation &e, double *out,
+                int32_t level, int32_t levels, double t, int32_t i)
+{
+    const double *x = node->grid;
+    double *lower = node->lower_vals, *upper = node->upper_vals;
+    if (TableNode *children = node->children) {
+        EvalNode(&children[i - 1], e, lower, level + 1, levels - 1);
+        for (int32_t j = 0; j < levels; ++j) {
+            for (int32_t d = 0; d < e.count; ++d)
+                node->lower_derivs[j][d] = e.derivs[d][level + 1 + j];
+        }
+        EvalNode(&children[i], e, upper, level + 1, levels - 1);
+        const double f = (t - x[i - 1]) / (x[i] - x[i - 1]);
+        for (int32_t j = 0; j < levels; ++j) {
+            for (int32_t d = 0; d < e.count; ++d) {
+                const double below = node->lower_derivs[j][d];
+                double &deriv = e.derivs[d][level + 1 + j];
+                deriv = (deriv - below) * f + below;
+            }
+        }
+    } else {
+        for (int32_t d = 0; d < e.count; ++d) {
+            lower[d] = node->values[d][i - 1];
+            upper[d] = node->values[d][i];
+        }
+    }
+    for (int32_t d = 0; d < e.count; ++d) {
+        const ValueSlope r = LinearSegment(lower[d], upper[d], x[i - 1], x[i], t);
+        out[d] = r.value;
+        e.derivs[d][level] = r.slope;
+    }
+}
+
+// Inside the grid (x[i-1] <= t < x[i]), by interpolation type.  False when
+// the node cannot be evaluated after all (deep caches not made).
+bool EvalInside(TableNode *node, const Evaluation &e, double *out,
+                int32_t level, int32_t levels, double t, int32_t i,
+                int32_t segment)
+{
+    const bool leaf = !node->children;
+    if (leaf && e.spline_leaves) {
+        EvalSplineLeaf(node, e, out, level, t, segment);
+        return true;
+    }
+    if (!leaf && e.deep)
+        return EvalDeepSpline(node, e, out, level, levels, t, segment);
+    if constexpr (build::kHasLookup) {
+        if (e.lookup) {
+            EvalLookup(node, e, out, level, levels, t, i);
+            return true;
+        }
+    }
+    EvalLinear(node, e, out, level, levels, t, i);
+    return true;
+}
+
+// One node; levels is the L its parent expects of it.
+void EvalNode(TableNode *node, const Evaluation &e, double *out,
+              int32_t level, int32_t levels)
+{
+    if (!Evaluable(node, e.count, levels) ||
+        !MakeEvalCaches(node, e.count, levels)) {
+        FillNaN(e, out, level, levels);
+        return;
+    }
+    const int32_t n = node->num_points;
+    const double *x = node->grid;
+    const MappedInput mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    const double t = mapped.t;
+    // A node that splines takes EvalSpline's segment from the same scan.
+    const bool splines = node->children ? e.deep : e.spline_leaves;
+    int32_t segment = -1;
+    const int32_t i = splines ? BracketWithSegment(t, x, n, &segment)
+                              : BracketIndex(t, x, n);
+    if (n == 1) {
+        EvalSinglePoint(node, e, out, level, levels, t, i == 0);
+    } else if (i == 0 || i == n) {
+        EvalBeyondGrid(node, e, out, level, levels, t, i == 0);
+    } else if (!EvalInside(node, e, out, level, levels, t, i, segment)) {
+        FillNaN(e, out, level, levels);
+        return;
+    }
+    CorrectSigns(mapped, e.count, out, e.derivs, level, levels);
+}
+
+// Makes the caches of every evaluable node of the subtree, and under
+// DeepSpline the deep-spline caches of every interior node of two or more
+// points, so that no later evaluation allocates, whichever nodes its
+// inputs reach.  A subtree that is not evaluable gets none; an allocation
+// that fails here is tried again when the node is evaluated.
+void PrepareCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
+{
+    if (!Evaluable(node, count, levels) || !MakeEvalCaches(node, count, levels))
+        return;
+    if (!node->children)
+        return;
+    if (deep && node->num_points >= 2)
+        MakeDeepCaches(node, count, levels);
+    for (int32_t k = 0; k < node->num_points; ++k)
+        PrepareCaches(&node->children[k], count, levels - 1, deep);
+}
+
+// True before the first evaluation of a tree, and before its first
+// DeepSpline evaluation: the moments PrepareCaches runs.
+bool NeedsCaches(const TableNode *node, bool deep)
+{
+    return !node->lower_vals ||
+           (deep && node->children && node->num_points >= 2 && !node->coefs);
+}
+
+bool ModelLoaded(const TableModel *model)
+{
+    return model->num_inds >= 1 && model->num_deps >= 1 && model->inputs &&
+           model->outputs && model->derivs && model->extrap_kind &&
+           LevelsBelow(&model->root) + 1 == model->num_inds &&
+           LeafDepCount(&model->root) == model->num_deps;
+}
+
+} // namespace
+
+int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
+                 double **derivs, int32_t level, const int32_t *kinds,
+                 int32_t type, int32_t *flags)
+{
+    if (!node || !out || !in || !derivs || !kinds || level < 0 || count < 1)
+        return 0;
+    for (int32_t d = 0; d < count; ++d) {
+        if (!derivs[d])
+            return 0;
+    }
+    Evaluation e;
+    e.count = count;
+    e.in = in;
+    e.derivs = derivs;
+    e.kinds = kinds;
+    e.flags = flags;
+    e.lookup = build::kHasLookup && type == Lookup;
+    e.deep = type == DeepSpline;
+    e.spline_leaves = type == LastSpline || type == DeepSpline;
+    const int32_t levels = LevelsBelow(node);
+    if (NeedsCaches(node, e.deep))
+        PrepareCaches(node, count, levels, e.deep);
+    EvalNode(node, e, out, level, levels);
     return 0;
 }
 
-int32_t EvaluateModel(ModelHandle *) { return 1; }
+int32_t EvaluateModel(ModelHandle *handle)
+{
+    if (!handle || !handle->model || !ModelLoaded(handle->model))
+        return 1;
+    TableModel *model = handle->model;
+    int32_t *flags = model->workspace ? model->workspace->range_flags : nullptr;
+    TreeEval(&model->root, model->num_deps, model->outputs, model->inputs,
+             model->derivs, 0, model->extrap_kind, model->interPolType, flags);
+    return 1;
+}

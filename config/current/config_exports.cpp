@@ -6,6 +6,7 @@
 #include "exports/export.h"
 #include "tarsolin.h"
 
+// One read; 0 (no interpolation type) when there is no model to ask.
 extern "C" TARSOLIN_EXPORT int32_t Tarsolin_GetInterPolType(ModelHandle *handle)
 {
     if (!handle || !handle->model)

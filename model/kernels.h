@@ -1,0 +1,174 @@
+/*
+ * kernels.h - placing an input on one axis, and the segment kernels that
+ * turn the values around it into one value and one slope.
+ *
+ * The kernels know nothing of extrapolation kinds: tree evaluation maps the
+ * input first (extrapolation.h) and calls them only for an input inside the
+ * grid.  They validate nothing; non-finite values propagate by ordinary
+ * floating-point arithmetic, except where stated.
+ *
+ * Bracketing search on an axis x[0..n-1] (BracketIndex returns i, the first
+ * k with t < x[k], or n):
+ *
+ *   input               i        evaluation
+ *   t < x[0]            0        below the grid
+ *   t == x[0]           1        inside, segment x[0]..x[1]
+ *   t == x[k], 0<k<n-1  k+1      inside, segment to the right of x[k]
+ *   t == x[n-1]         n        at or above the grid (last point's value)
+ *   t > x[n-1]          n        at or above the grid
+ *   NaN                 n        at or above the grid (compares false)
+ *
+ * EvalSpline's segment search differs on purpose: an input at an interior
+ * grid point takes the segment to its left, at its end (the curve is
+ * continuous, so the value is the same).
+ *
+ * These run once per dependent at every visited node of every evaluation:
+ * they are inline, allocate nothing and do no setup.
+ */
+#ifndef TARSOLIN_KERNELS_H
+#define TARSOLIN_KERNELS_H
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Value and slope of one segment, one dependent.
+struct ValueSlope {
+    double value;
+    double slope;
+};
+
+// The comparisons the two searches stop at.
+enum class Stop { Below, NotAbove }; // t < x[k], t <= x[k]
+
+template <Stop stop>
+inline bool StopsAt(double t, double xk)
+{
+    return stop == Stop::Below ? t < xk : t <= xk;
+}
+
+// Index of the first k in [begin, n) at which the scan stops, or n.  Where
+// the target has SSE2 (every x86-64), blocks of eight points are compared
+// side by side without an early exit, and the block that holds a stop is
+// then scanned point by point: the same index a plain scan from begin
+// gives, for every input and every grid, NaN included (the vector
+// comparisons are the ordered ones of the scalar operators).
+template <Stop stop>
+inline int32_t FirstStop(double t, const double *x, int32_t begin, int32_t n)
+{
+    int32_t k = begin;
+#if defined(__SSE2__)
+    const __m128d tv = _mm_set1_pd(t);
+    const auto hits = [tv](const double *pair) {
+        const __m128d xs = _mm_loadu_pd(pair);
+        return stop == Stop::Below ? _mm_cmplt_pd(tv, xs) : _mm_cmple_pd(tv, xs);
+    };
+    for (; k + 8 <= n; k += 8) {
+        const __m128d any = _mm_or_pd(_mm_or_pd(hits(x + k), hits(x + k + 2)),
+                                      _mm_or_pd(hits(x + k + 4), hits(x + k + 6)));
+        if (_mm_movemask_pd(any))
+            break;
+    }
+#endif
+    for (; k < n; ++k) {
+        if (StopsAt<stop>(t, x[k]))
+            return k;
+    }
+    return n;
+}
+
+// The bracketing search: the first k with t < x[k], or n (table above).
+inline int32_t BracketIndex(double t, const double *x, int32_t n)
+{
+    return FirstStop<Stop::Below>(t, x, 0, n);
+}
+
+// The bracketing search and EvalSpline's segment search in one scan:
+// returns BracketIndex(t, x, n) and, when 0 < i < n (an input inside the
+// grid, the only case tree evaluation splines), stores
+// SplineSegment(t, x, n) in *segment.  Both searches stop at the first
+// point not below t; they differ only when t equals it, and only then is
+// a second, short scan needed.  Exact for every grid, ascending or not.
+inline int32_t BracketWithSegment(double t, const double *x, int32_t n,
+                                  int32_t *segment)
+{
+    const int32_t s = FirstStop<Stop::NotAbove>(t, x, 0, n);
+    if (s == n)
+        return n;
+    if (t < x[s]) {
+        *segment = s - 1;
+        return s;
+    }
+    // t == x[s]: the bracket lies further on, EvalSpline's segment ends here
+    // (or, at the first point, at the next point not below t).
+    const int32_t i = FirstStop<Stop::Below>(t, x, s + 1, n);
+    if (i < n)
+        *segment = s > 0 ? s - 1 : FirstStop<Stop::NotAbove>(t, x, 1, n) - 1;
+    return i;
+}
+
+// t matches a grid point when it lies closer than the machine epsilon
+// 2^-52, an absolute tolerance: above magnitude 1 only equality matches.
+inline bool GridPointMatch(double t, double xk)
+{
+    return std::fabs(t - xk) < DBL_EPSILON;
+}
+
+// The straight segment from (x_lo, lower) to (x_hi, upper) at t.
+inline ValueSlope LinearSegment(double lower, double upper, double x_lo,
+                                double x_hi, double t)
+{
+    const double slope = (upper - lower) / (x_hi - x_lo);
+    return {slope * (t - x_lo) + lower, slope};
+}
+
+// The lookup segment: the linear segment when both values are finite and
+// t matches x_lo or x_hi, with the slope stored through *slope; otherwise
+// +inf and *slope is left as it was.
+inline double LookupSegment(double lower, double upper, double x_lo,
+                            double x_hi, double t, double *slope)
+{
+    if (!std::isfinite(lower) || !std::isfinite(upper) ||
+        !(GridPointMatch(t, x_hi) || GridPointMatch(t, x_lo)))
+        return INFINITY;
+    const ValueSlope segment = LinearSegment(lower, upper, x_lo, x_hi, t);
+    *slope = segment.slope;
+    return segment.value;
+}
+
+// EvalSpline's segment: the first k in 0..n-2 with t <= x[k+1], or -1 when
+// there is none (a NaN input, or n < 2).
+inline int32_t SplineSegment(double t, const double *x, int32_t n)
+{
+    const int32_t j = FirstStop<Stop::NotAbove>(t, x, 1, n);
+    return j < n ? j - 1 : -1;
+}
+
+// The cubic Bezier segment k of the coefficient array c at t: value, and
+// slope through *slope.  The order of operations is part of the result.
+inline double EvalSplineSegment(double *slope, const double *x,
+                                const double *c, double t, int32_t k)
+{
+    const double h = x[k + 1] - x[k];
+    const double s = (t - x[k]) / h;
+    const double p0 = c[3 * k], p1 = c[3 * k + 1], p2 = c[3 * k + 2],
+                 p3 = c[3 * k + 3];
+    // Power-basis coefficients of the segment in s.
+    const double g = 3 * (p1 - p0);
+    const double m = 3 * (p2 - p1) - g;
+    const double l = p3 - p0 - 3 * (p2 - p1);
+    *slope = (g + s * (2 * m + 3 * l * s)) * (1 / h);
+    return p0 + s * (g + s * (m + s * l));
+}
+
+// The spline of coefficient array c over grid x (n points) at t: value,
+// slope through *slope.  No segment (NaN input): value 0, slope 0.  Tree
+// evaluation asks only for x[0] <= t < x[n-1], and finds the segment once
+// per node with SplineSegment for all its dependents.
+double EvalSpline(double *slope, const double *x, const double *c, double t,
+                  int32_t n);
+
+#endif

@@ -1,0 +1,146 @@
+// The output file appears whole or not at all.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/atomic_file.h"
+#include "convert_test_util.h"
+
+namespace {
+
+bool WriteText(const std::string &path, const std::string &text)
+{
+    AtomicFile file;
+    if (!file.Open(path.c_str()))
+        return false;
+    fputs(text.c_str(), file.Stream());
+    return file.Commit();
+}
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+};
+
+} // namespace
+
+TEST_F(AtomicFileTest, CommitCreatesTheFileWithTheUmaskMode)
+{
+    const mode_t old_mask = umask(027);
+    const std::string path = dir.File("out.mdx");
+    EXPECT_TRUE(WriteText(path, "TYP:=A\n"));
+    umask(old_mask);
+    EXPECT_EQ(ReadFile(path), "TYP:=A\n");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.mdx"});
+}
+
+TEST_F(AtomicFileTest, CommitReplacesAnExistingFileKeepingItsMode)
+{
+    const std::string path = dir.File("out.mdx");
+    WriteFile(path, "old text that is longer than the new one\n");
+    chmod(path.c_str(), 0604);
+    EXPECT_TRUE(WriteText(path, "new\n"));
+    EXPECT_EQ(ReadFile(path), "new\n");
+    EXPECT_EQ(ModeOf(path), 0604u);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.mdx"});
+}
+
+TEST_F(AtomicFileTest, WithoutCommitNothingChanges)
+{
+    const std::string fresh = dir.File("fresh.mdx");
+    const std::string existing = dir.File("existing.mdx");
+    WriteFile(existing, "kept\n");
+    {
+        AtomicFile a, b;
+        ASSERT_TRUE(a.Open(fresh.c_str()));
+        ASSERT_TRUE(b.Open(existing.c_str()));
+        fputs("lost", a.Stream());
+        fputs("lost", b.Stream());
+        EXPECT_EQ(dir.Entries().size(), 3u); // the two temporaries and existing
+    }
+    EXPECT_EQ(ReadFile(existing), "kept\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"existing.mdx"});
+}
+
+TEST_F(AtomicFileTest, UnwritablePathsAreRefusedAtOpen)
+{
+    AtomicFile file;
+    EXPECT_FALSE(file.Open(nullptr));
+    EXPECT_FALSE(file.Open(""));
+    EXPECT_FALSE(file.Open(dir.File("missing/out.mdx").c_str()));
+    EXPECT_FALSE(file.Open(dir.Path().c_str()));
+    EXPECT_EQ(file.Stream(), nullptr);
+    EXPECT_FALSE(file.Commit());
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(AtomicFileTest, ReadOnlyFileIsRefusedLikeFopen)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    const std::string path = dir.File("ro.mdx");
+    WriteFile(path, "kept\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(WriteText(path, "new\n"));
+    EXPECT_EQ(ReadFile(path), "kept\n");
+}
+
+TEST_F(AtomicFileTest, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
+{
+    const std::string path = dir.File("out.mdx");
+    WriteFile(path, "kept\n");
+    const std::string big(100000, 'x');
+    bool written;
+    {
+        FileSizeLimit limit(4096);
+        written = WriteText(path, big);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(path), "kept\n");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.mdx"});
+}
+
+TEST_F(AtomicFileTest, DevicesAreWrittenInPlaceWithErrorsReported)
+{
+    EXPECT_TRUE(WriteText("/dev/null", "x\n"));
+    EXPECT_FALSE(WriteText("/dev/full", "x\n"));
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)); // still the device, not replaced
+}
+
+TEST_F(AtomicFileTest, SymbolicLinkIsFollowed)
+{
+    const std::string real = dir.File("real.mdx");
+    const std::string link = dir.File("link.mdx");
+    WriteFile(real, "old\n");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(WriteText(link, "new\n"));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(real), "new\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.mdx", "real.mdx"}));
+}
+
+TEST_F(AtomicFileTest, RelativePathWritesIntoTheWorkingDirectory)
+{
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    const bool written = WriteText("plain.mdx", "x\n");
+    ASSERT_EQ(chdir(old_cwd), 0);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"plain.mdx"});
+}
