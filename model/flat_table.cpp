@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "model/node_arrays.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
 
@@ -71,11 +72,6 @@ bool CheckNode(const double *flat, int64_t *index, int32_t depth,
             return false;
     }
     return true;
-}
-
-double *NewDoubles(int64_t n)
-{
-    return static_cast<double *>(malloc(static_cast<size_t>(n) * sizeof(double)));
 }
 
 // Fills a leaf from the point-major values at *index and computes each

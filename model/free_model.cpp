@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "model/node_arrays.h"
 #include "model/table_model.h"
 
 int32_t LevelsBelow(const TableNode *node)
@@ -26,24 +27,27 @@ int32_t LeafDepCount(const TableNode *node)
     return node->num_deps;
 }
 
-// Frees count arrays of rows and then rows itself.
-static void FreeRows(double **rows, int32_t count)
+void ReleaseEvalCaches(TableNode *node)
 {
-    if (!rows)
-        return;
-    for (int32_t r = 0; r < count; ++r)
-        free(rows[r]);
-    free(rows);
+    // L and D come from the tree, not the node: an interior node has
+    // num_deps 0, yet deep-spline evaluation gave it D coefficient arrays,
+    // and its caches hold one entry per level below.
+    const int32_t levels = LevelsBelow(node);
+    const int32_t deps = LeafDepCount(node);
+    free(node->lower_vals);
+    free(node->upper_vals);
+    node->lower_vals = node->upper_vals = nullptr;
+    DropRows(&node->lower_derivs, levels);
+    DropRows(&node->child_vals, deps);
+    DropLevelRows(&node->child_derivs, levels, deps);
+    if (node->children)
+        DropRows(&node->coefs, deps);
 }
 
 void FreeNode(TableNode *node)
 {
-    // L and D come from the tree, not the node: an interior node has
-    // num_deps 0, yet deep-spline evaluation gave it D coefficient arrays
-    // and its caches hold one entry per level below.
-    const int32_t levels = LevelsBelow(node);
-    const int32_t deps = LeafDepCount(node);
-
+    // The caches first, while the chain that sizes them is still there.
+    ReleaseEvalCaches(node);
     if (node->children) {
         for (int32_t p = 0; p < node->num_points; ++p)
             FreeNode(&node->children[p]);
@@ -51,16 +55,7 @@ void FreeNode(TableNode *node)
     }
     free(node->grid);
     FreeRows(node->values, node->num_deps);
-    FreeRows(node->coefs, deps);
-    FreeRows(node->child_vals, deps);
-    if (node->child_derivs) {
-        for (int32_t j = 0; j < levels; ++j)
-            FreeRows(node->child_derivs[j], deps);
-        free(node->child_derivs);
-    }
-    free(node->upper_vals);
-    free(node->lower_vals);
-    FreeRows(node->lower_derivs, levels);
+    FreeRows(node->coefs, node->num_deps);
 }
 
 void ReleaseModelContents(TableModel *model)

@@ -149,41 +149,6 @@ TableNode *NodeAtCursor(TableModel *model, int32_t depth, std::vector<TableNode 
     return node;
 }
 
-// Frees a cache of count rows and clears the field.
-void DropRows(double ***rows, int32_t count)
-{
-    if (!*rows)
-        return;
-    for (int32_t r = 0; r < count; ++r)
-        free((*rows)[r]);
-    free(*rows);
-    *rows = nullptr;
-}
-
-// Releases what evaluation made in node: the bracketing caches, and at an
-// interior node the deep-spline caches and coefficients.  They are sized by
-// the shape below the node (L levels, D dependents at the end of the
-// first-child chain), which the change that follows may alter; the next
-// evaluation makes them again.  Leaf coefficients are data, not caches.
-void ReleaseEvalCaches(TableNode *node)
-{
-    const int32_t levels = LevelsBelow(node);
-    const int32_t deps = LeafDepCount(node);
-    free(node->lower_vals);
-    free(node->upper_vals);
-    node->lower_vals = node->upper_vals = nullptr;
-    DropRows(&node->lower_derivs, levels);
-    DropRows(&node->child_vals, deps);
-    if (node->child_derivs) {
-        for (int32_t j = 0; j < levels; ++j)
-            DropRows(&node->child_derivs[j], deps);
-        free(node->child_derivs);
-        node->child_derivs = nullptr;
-    }
-    if (node->children)
-        DropRows(&node->coefs, deps);
-}
-
 void ReleasePathCaches(const std::vector<TableNode *> &path)
 {
     for (TableNode *node : path)

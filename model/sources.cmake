@@ -2,6 +2,7 @@ list(APPEND TARSOLIN_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/spline_coefs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flat_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/free_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/node_arrays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyword_builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels.cpp

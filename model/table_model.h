@@ -59,6 +59,12 @@ int32_t LeafDepCount(const TableNode *node);
 // children array is walked only as far as num_points says.
 void FreeNode(TableNode *node);
 
+// Releases what evaluation made in node: the bracketing caches, and at an
+// interior node the deep-spline caches and coefficients, sized by the shape
+// below it (L, D); the fields are cleared, and the next evaluation makes
+// them again.  A leaf's coefficients are data, not caches, and stay.
+void ReleaseEvalCaches(TableNode *node);
+
 // Releases the tree and the load's arrays (tree_ind, extrap_kind, inputs,
 // outputs, derivs), sets them null and both counts 0.  The workspace,
 // cur_dep and the reserved words stay as they are.

@@ -15,6 +15,7 @@
 #include "build_config.h"
 #include "model/extrapolation.h"
 #include "model/kernels.h"
+#include "model/node_arrays.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
 
@@ -78,54 +79,6 @@ void FillNaN(const Evaluation &e, double *out, int32_t level, int32_t levels)
     }
 }
 
-double *NewDoubles(int64_t n)
-{
-    return static_cast<double *>(malloc(static_cast<size_t>(n) * sizeof(double)));
-}
-
-void FreeRows(double **rows, int32_t count)
-{
-    if (!rows)
-        return;
-    for (int32_t r = 0; r < count; ++r)
-        free(rows[r]);
-    free(rows);
-}
-
-// rows arrays of n doubles, all or nothing (null on failure).
-double **NewRows(int32_t rows, int64_t n)
-{
-    double **r = static_cast<double **>(calloc(rows, sizeof(double *)));
-    if (!r)
-        return nullptr;
-    for (int32_t i = 0; i < rows; ++i) {
-        r[i] = NewDoubles(n);
-        if (!r[i]) {
-            FreeRows(r, i);
-            return nullptr;
-        }
-    }
-    return r;
-}
-
-// levels x rows arrays of n doubles, all or nothing.
-double ***NewLevelRows(int32_t levels, int32_t rows, int64_t n)
-{
-    double ***r = static_cast<double ***>(calloc(levels, sizeof(double **)));
-    if (!r)
-        return nullptr;
-    for (int32_t j = 0; j < levels; ++j) {
-        r[j] = NewRows(rows, n);
-        if (!r[j]) {
-            for (int32_t k = 0; k < j; ++k)
-                FreeRows(r[k], rows);
-            free(r);
-            return nullptr;
-        }
-    }
-    return r;
-}
-
 // Makes the node's missing evaluation caches: all of them or, when an
 // allocation fails, none (false, the node unchanged).
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
@@ -166,11 +119,7 @@ bool MakeDeepCaches(TableNode *node, int32_t count, int32_t levels)
         (need_derivs && !child_derivs)) {
         FreeRows(coefs, count);
         FreeRows(child_vals, count);
-        if (child_derivs) {
-            for (int32_t j = 0; j < levels; ++j)
-                FreeRows(child_derivs[j], count);
-            free(child_derivs);
-        }
+        FreeLevelRows(child_derivs, levels, count);
         return false;
     }
     if (coefs)
