@@ -66,7 +66,7 @@ inline int32_t FirstStop(double t, const double *x, int32_t begin, int32_t n)
         const __m128d xs = _mm_loadu_pd(pair);
         return stop == Stop::Below ? _mm_cmplt_pd(tv, xs) : _mm_cmple_pd(tv, xs);
     };
-    for (; k + 8 <= n; k += 8) {
+    for (; n - k >= 8; k += 8) {
         const __m128d any = _mm_or_pd(_mm_or_pd(hits(x + k), hits(x + k + 2)),
                                       _mm_or_pd(hits(x + k + 4), hits(x + k + 6)));
         if (_mm_movemask_pd(any))

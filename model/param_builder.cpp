@@ -22,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <vector>
 
 #include "build_config.h"
@@ -483,8 +484,16 @@ int32_t ModelParam(int32_t code, const ParamValue *value, TableModel *model)
         return MoveCursor(model, value->int_value);
     if (code == Dep)
         return SelectDep(model, value->int_value);
-    if (code == Data)
-        return TakeData(model, value->int_value, value->data);
+    if (code == Data) {
+        // The descent keeps its path in a vector; running out of memory
+        // there leaves the model unchanged and is refused like any other
+        // allocation failure.
+        try {
+            return TakeData(model, value->int_value, value->data);
+        } catch (const std::bad_alloc &) {
+            return Refuse(kNoMemory);
+        }
+    }
     if (code == Table)
         return LoadTable(model, value->data);
     if (IsType(code)) {
