@@ -140,7 +140,10 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  * replaces, and delivering a dependent again the row it replaces, unless
  * the same array is handed in again.  NumInds or NumDeps that change a
  * count release inputs/outputs/derivs made by a 112 load (a new num_inds
- * also the workspace): they no longer fit.
+ * also the workspace): they no longer fit.  A NumInds below the depth of
+ * the tree built so far releases the levels beyond it (a node of the new
+ * last level that has children becomes undefined again), so that the tree
+ * is never deeper than the host's num_inds columns.
  *
  * A model built by codes 101-111 has no inputs, outputs, derivs or
  * workspace.  The host evaluates it with PSRCtreeEval on &model->root,

@@ -232,6 +232,25 @@ void ReleaseCountedArrays(TableModel *model)
     model->derivs = nullptr;
 }
 
+// Releases the levels of the subtree below node that lie at or beyond
+// levels_left more levels: a node at the last level that still has
+// children becomes an undefined node, for a later Data to define as a
+// leaf.  The caches of every interior node above it go first, while the
+// chain that sizes them is intact.
+void ReleaseLevelsBeyond(TableNode *node, int32_t levels_left)
+{
+    if (!node->children)
+        return;
+    ReleaseEvalCaches(node);
+    if (levels_left == 0) {
+        FreeNode(node);
+        *node = TableNode{};
+        return;
+    }
+    for (int32_t p = 0; p < node->num_points; ++p)
+        ReleaseLevelsBeyond(&node->children[p], levels_left - 1);
+}
+
 int32_t SetNumInds(TableModel *model, int32_t count)
 {
     if (count < 1)
@@ -247,6 +266,10 @@ int32_t SetNumInds(TableModel *model, int32_t count)
         ReleaseCountedArrays(model);
         ReleaseWorkspace(model);
     }
+    // The tree stays, but not deeper than the new count: the host
+    // evaluates with num_inds columns, and no cursor reaches further.
+    if (count < model->num_inds)
+        ReleaseLevelsBeyond(&model->root, count - 1);
     free(model->tree_ind);
     free(model->extrap_kind);
     model->num_inds = count;
