@@ -13,9 +13,9 @@
  * for counts too large to allocate for); it is the tree's only when the
  * call returns 0, else the harness frees it at once.  The one reuse
  * generated is handing the array adopted last in again before the cursor
- * moves or another Data or Table call runs, so the same node (or one above
- * it) is what sees it twice; handing one array to two distant subtrees is
- * the caller's fault and is not generated.  A FlatTable for code 112 is
+ * moves or another NumInds, Data or Table call runs, so that the same
+ * node (or one above it) is what sees it twice; handing one array to two
+ * distant subtrees is the caller's fault and is not generated.  A FlatTable for code 112 is
  * copied and freed here after the call.
  */
 #include <stddef.h>
@@ -158,8 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             n = kMaxCount;
         ParamValue value{n, nullptr};
         PSRCmParam(code, (flags & 0x0F) == 0 ? nullptr : &value, model);
-        if (code == 109)
-            last.array = nullptr; // the cursor may have moved elsewhere
+        // Ind may move the cursor elsewhere; a lower NumInds may release
+        // the levels the array was adopted into.
+        if (code == 109 || code == 101)
+            last.array = nullptr;
     }
     ModelHandle handle{model, nullptr, nullptr, nullptr};
     Tarsolin_FreeModel(&handle);
