@@ -2,11 +2,12 @@
  * fuzz_flat_table.cpp - the keyword road from a fuzzed FlatTable.
  *
  * Input: a FlatTable (up to 512 doubles, taken only when its encoding lies
- * inside the array: see fuzz_input.h), then a sequence of steps: keywords
- * in any letter case and order ("table" again with the same array
- * included), evaluations at fuzzed inputs (NaN, infinities, huge values,
- * values on and between grid points), direct PSRCtreeEval calls with any
- * interpolation type code, and finally the release.  Also checks the
+ * inside the array: see fuzz_input.h), now and then a second one for
+ * reloads, then a sequence of steps: keywords in any letter case and
+ * order ("table" again, with either array, included), evaluations at
+ * fuzzed inputs (NaN, infinities, huge values, values on and between grid
+ * points), direct PSRCtreeEval calls with any interpolation type code, and
+ * finally the release.  Also checks the
  * structure check alone on the same array.
  */
 #include <stddef.h>
@@ -62,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     int32_t ni = 0, nd = 0;
     CheckFlatTable(flat, &ni, &nd);
+    size_t second_len = 0;
+    double *second = in.Byte() & 1 ? TakeFlatTable(in, 128, &second_len) : nullptr;
 
     ModelHandle handle{};
     Tarsolin_CreateModel(nullptr, nullptr, &handle, nullptr, nullptr);
@@ -74,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const char *keyword = kKeywords[op % kKeywordCount];
             int32_t *out_i = op & 0x40 ? &num_inds : nullptr;
             int32_t *out_d = op & 0x40 ? &num_deps : nullptr;
-            Tarsolin_CreateModel(keyword, flat, &handle, out_i, out_d);
+            // A reload takes the second table when there is one.
+            double *table = (op & 0x20) && second ? second : flat;
+            Tarsolin_CreateModel(keyword, table, &handle, out_i, out_d);
             if (handle.inputs == nullptr)
                 linked = false;
             if (op % kKeywordCount == 14 || op % kKeywordCount == 15) {
@@ -91,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     Tarsolin_FreeModel(&handle);
+    free(second);
     free(flat);
     return 0;
 }

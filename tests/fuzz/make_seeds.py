@@ -37,26 +37,30 @@ def write(target, name, data):
         f.write(data)
 
 
-# -- flat_table: the table, then steps (keyword index | 0x40 for the out
-# pointers, 0x80.. evaluate with num_inds doubles, 0xE0.. direct eval).
+# -- flat_table: the table, a byte (odd: a second table for reloads
+# follows, one byte of length), then steps (keyword index, | 0x40 for the
+# out pointers, | 0x20 to reload the second table; 0x80.. evaluate with
+# num_inds doubles, 0xE0.. direct eval).
 KW = {"table": 0, "linear": 3, "periodic": 4, "halfperiod": 5, "constant": 6,
       "even": 7, "odd": 8, "nospline": 9, "lastspline": 10, "deepspline": 11,
       "lookup": 12, "link": 14}
 one_axis = [3, 0, 1, 2, 2, 5, 6, 7, 8, 9, 10]
 two_axes = [2, 0, 10, 0, 3, 0, 1, 2, 1, 1, 2, 4, 2, 0, 5, 1, 3, 7]
 write("flat_table", "one_axis_two_deps",
-      flat_len(len(one_axis)) + doubles(*one_axis) +
+      flat_len(len(one_axis)) + doubles(*one_axis) + bytes([0]) +
       bytes([KW["periodic"], KW["lastspline"], KW["link"] | 0x40]) +
       bytes([0x80]) + doubles(0.5) + bytes([0x81]) + doubles(-2.75) +
       bytes([0x82, 0xC0, 0x83, 0xC2, 0xE0, 0x01, 0x01]))
 write("flat_table", "two_axes_deep",
       flat_len(len(two_axes)) + doubles(*two_axes) +
+      bytes([1, len(one_axis) - 1]) + doubles(*one_axis) +
       bytes([KW["halfperiod"], KW["odd"], KW["deepspline"], KW["link"] | 0x40]) +
       bytes([0x80]) + doubles(12.5, -1.25) + bytes([0x80]) + doubles(5, 6) +
       bytes([KW["lookup"], 0x80]) + doubles(10, 5) +
+      bytes([KW["table"] | 0x20, KW["link"], 0x80]) + doubles(3) +
       bytes([KW["table"], KW["link"], 0x80]) + doubles(3, 3))
 write("flat_table", "refused_counts",
-      flat_len(6) + doubles(2, 0, 1, -1, 5, 7) + bytes([KW["link"], 0x80]))
+      flat_len(6) + doubles(2, 0, 1, -1, 5, 7) + bytes([0, KW["link"], 0x80]))
 
 # -- param_codes: op (code - 100), flags (low nibble nonzero: a value
 # record), int_value (byte b: b % 16 - 2), then for 111 the array.
