@@ -12,10 +12,11 @@
  * comes fresh from malloc and holds exactly int_value doubles (null data
  * for counts too large to allocate for); it is the tree's only when the
  * call returns 0, else the harness frees it at once.  The one reuse
- * generated is handing the array adopted last in again before the cursor
- * moves or another NumInds, Data or Table call runs, so that the same
- * node (or one above it) is what sees it twice; handing one array to two
- * distant subtrees is the caller's fault and is not generated.  A FlatTable for code 112 is
+ * generated is handing the array adopted last in again before another
+ * NumInds, Data or Table call runs and while the cursor stays near the
+ * node that adopted it (that node, a sibling, one below it), where the
+ * library must see the reuse; handing one array to two distant subtrees
+ * is the caller's fault and is not generated.  A FlatTable for code 112 is
  * copied and freed here after the call.
  */
 #include <stddef.h>
@@ -34,7 +35,17 @@ constexpr int32_t kMaxArray = 64;    // longest array handed to code 111
 struct Adopted {
     double *array = nullptr; // the array adopted last, while still safe to reuse
     int32_t length = 0;
+    int32_t depth = 0;       // depth of the node that adopted it
 };
+
+// Depth of the node the next Data reaches, as the cursor descends.
+int32_t CursorDepth(const TableModel *model)
+{
+    int32_t level = 0;
+    while (level < model->num_inds && model->tree_ind[level + 1] >= 0)
+        ++level;
+    return level < model->num_inds ? level : model->num_inds - 1;
+}
 
 double *NewArray(FuzzInput &in, int32_t n)
 {
@@ -48,6 +59,7 @@ void HandData(FuzzInput &in, TableModel *model, int32_t n, uint8_t flags, Adopte
 {
     ParamValue value{n, nullptr};
     bool fresh = false;
+    const int32_t depth = model->tree_ind ? CursorDepth(model) : 0;
     if ((flags & 0x30) == 0x30 && last->array) {
         value.int_value = last->length;
         value.data = last->array; // already the tree's, whatever the result
@@ -64,6 +76,7 @@ void HandData(FuzzInput &in, TableModel *model, int32_t n, uint8_t flags, Adopte
         if (result == 0) {
             last->array = value.data;
             last->length = value.int_value;
+            last->depth = depth;
         } else {
             free(value.data);
         }
@@ -157,10 +170,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((code == 101 || code == 102) && n > kMaxCount)
             n = kMaxCount;
         ParamValue value{n, nullptr};
-        PSRCmParam(code, (flags & 0x0F) == 0 ? nullptr : &value, model);
-        // Ind may move the cursor elsewhere; a lower NumInds may release
-        // the levels the array was adopted into.
-        if (code == 109 || code == 101)
+        const int32_t result = PSRCmParam(code, (flags & 0x0F) == 0 ? nullptr : &value, model);
+        // An accepted Ind k moves the cursor to the next sibling at depth
+        // k - 1 and resets what lies below it: for k - 1 at or below the
+        // adopting node the array stays near (the same parent, or on the
+        // path), above it the cursor leaves for another subtree.  A lower
+        // NumInds may release the levels the array was adopted into.
+        if (code == 109 && result == 0 && n - 1 < last.depth)
+            last.array = nullptr;
+        if (code == 101)
             last.array = nullptr;
     }
     ModelHandle handle{model, nullptr, nullptr, nullptr};
