@@ -62,6 +62,7 @@ enum Refusal {
     kDepNotInLeaf,
     kPointCountBelowOne,
     kTooManyPoints,
+    kTooManyInds,
     kTableRefused,
     kArrayInTree,
     kNoMemory,
@@ -93,6 +94,7 @@ constexpr RefusalRow kRefusals[] = {
     {kDepNotInLeaf, "BAD mod: dep not stored in this leaf\n"},
     {kPointCountBelowOne, "BAD mod: num of points below 1\n"},
     {kTooManyPoints, "BAD mod: num of points too large\n"},
+    {kTooManyInds, "BAD mod: num_inds too large\n"},
     {kTableRefused, "BAD mod: table refused\n"},
     {kArrayInTree, "BAD mod: array already in the tree\n"},
     {kNoMemory, "BAD mod: out of memory\n"},
@@ -255,6 +257,8 @@ int32_t SetNumInds(TableModel *model, int32_t count)
 {
     if (count < 1)
         return Refuse(kCountBelowOne);
+    if (count > kMaxFlatDepth)
+        return Refuse(kTooManyInds);
     auto *tree_ind = static_cast<int32_t *>(malloc((static_cast<size_t>(count) + 1) * sizeof(int32_t)));
     auto *kinds = static_cast<int32_t *>(malloc(static_cast<size_t>(count) * sizeof(int32_t)));
     if (!tree_ind || !kinds) {

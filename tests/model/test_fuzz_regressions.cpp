@@ -104,4 +104,64 @@ TEST_F(CodeModel, LowerNumIndsKeepsTheLevelsThatStillFit)
     EXPECT_EQ(row[1], 2.0);
 }
 
+// A tree as deep as the loader allows (1000 levels) can be built by codes
+// and evaluated; one level more is refused, by NumInds and by the
+// evaluation of a tree a host made itself.  Deeper trees cost stack in
+// every recursion over the tree and time quadratic in the depth.
+TEST_F(CodeModel, NumIndsAboveTheDeepestTreeIsRefused)
+{
+    ParamValue v{1001, nullptr};
+    StdoutCapture capture;
+    EXPECT_EQ(ModelParam(NumInds, &v, m), 7);
+    EXPECT_EQ(capture.Take(), "BAD mod: num_inds too large\n");
+    EXPECT_EQ(m->num_inds, 0);
+    EXPECT_EQ(m->tree_ind, nullptr);
+}
+
+TEST_F(CodeModel, ChainOfTheDeepestTreeBuildsAndEvaluates)
+{
+    const int32_t depth = 1000;
+    ASSERT_EQ(Param(NumInds, depth), 0);
+    ASSERT_EQ(Param(NumDeps, 1), 0);
+    for (int32_t k = 1; k <= depth; ++k) {
+        ASSERT_EQ(Param(Ind, k), 0);
+        ASSERT_EQ(Param(Data, 1, HeapCopy({0})), 0);
+    }
+    ASSERT_EQ(Param(Dep, 1), 0);
+    ASSERT_EQ(Param(Data, 1, HeapCopy({5})), 0);
+    std::vector<double> in(depth, 0.0), row(depth, 1.0);
+    double *derivs[1] = {row.data()};
+    double out[1] = {0};
+    TreeEval(&m->root, 1, out, in.data(), derivs, 0, m->extrap_kind,
+             m->interPolType, nullptr);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(row, std::vector<double>(depth, 0.0));
+}
+
+TEST(HostTree, DeeperThanTheDeepestTreeIsNotEvaluated)
+{
+    const int32_t depth = 1001;
+    std::vector<TableNode> chain(depth);
+    double grid[1] = {0}, value[1] = {5}, coef[1] = {5};
+    double *values[1] = {value}, *coefs[1] = {coef};
+    for (int32_t l = 0; l < depth; ++l) {
+        chain[l] = TableNode{};
+        chain[l].num_points = 1;
+        chain[l].grid = grid;
+        chain[l].children = l + 1 < depth ? &chain[l + 1] : nullptr;
+    }
+    chain[depth - 1].num_deps = 1;
+    chain[depth - 1].values = values;
+    chain[depth - 1].coefs = coefs;
+    std::vector<double> in(depth, 0.0), row(depth, 1.0);
+    std::vector<int32_t> kinds(depth, Linear);
+    double *derivs[1] = {row.data()};
+    double out[1] = {-1};
+    TreeEval(&chain[0], 1, out, in.data(), derivs, 0, kinds.data(), NoSpline, nullptr);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(row, std::vector<double>(depth, 1.0));
+    for (TableNode &node : chain)
+        EXPECT_EQ(node.lower_vals, nullptr) << "no cache made";
+}
+
 } // namespace
