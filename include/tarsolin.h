@@ -130,7 +130,8 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  * once).  Besides the refusals of the interface, these are refused and
  * leave the model unchanged (an Ind still clears cur_dep first): a NULL
  * model; a NULL value record for codes 101, 102, 109-112; NULL data for
- * 111; NumInds or NumDeps below 1; Ind or Dep below 1; an Ind past the last
+ * 111; NumInds or NumDeps below 1; NumInds above 1000 (the deepest tree
+ * the library builds or evaluates); Ind or Dep below 1; an Ind past the last
  * point of its parent axis once that axis is defined; a Data whose node
  * does not exist (parent axis undefined) or whose leaf axis was never
  * defined, or with fewer than 1 or more than 715827883 points; a Data array
@@ -140,7 +141,10 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  * replaces, and delivering a dependent again the row it replaces, unless
  * the same array is handed in again.  NumInds or NumDeps that change a
  * count release inputs/outputs/derivs made by a 112 load (a new num_inds
- * also the workspace): they no longer fit.
+ * also the workspace): they no longer fit.  A NumInds below the depth of
+ * the tree built so far releases the levels beyond it (a node of the new
+ * last level that has children becomes undefined again), so that the tree
+ * is never deeper than the host's num_inds columns.
  *
  * A model built by codes 101-111 has no inputs, outputs, derivs or
  * workspace.  The host evaluates it with PSRCtreeEval on &model->root,
@@ -154,6 +158,8 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  */
 int32_t PSRCmParam(int32_t code, ParamValue *value, TableModel *model);
 int32_t Tarsolin_Evaluate(ModelHandle *handle);
+/* Does nothing on a tree more than 1000 levels deep along its first-child
+ * chain. */
 int32_t PSRCtreeEval(TableNode *node, int32_t count, double *out, double *in,
                      double **derivs, int32_t level, int32_t *kinds,
                      int32_t type, int32_t *flags, int32_t reserved);

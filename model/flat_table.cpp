@@ -13,10 +13,6 @@
 
 namespace {
 
-// Deeper nesting than this is refused: the reader and the evaluation recurse
-// once per level, and no real table comes near it.
-constexpr int32_t kMaxFlatDepth = 1000;
-
 // The longest axis whose coefficient array (3n - 2 doubles) an int32 can
 // still count and index.
 constexpr int32_t kMaxAxisPoints = (INT32_MAX - 1) / 3 + 1;

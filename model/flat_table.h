@@ -13,6 +13,12 @@
 
 #include "tarsolin.h"
 
+// The deepest tree the library builds or evaluates, in levels (independent
+// variables): the reader, the evaluation and the release recurse once per
+// level, and evaluation checks each node's chain, so depth costs stack and
+// time.  No real table comes near it.
+constexpr int32_t kMaxFlatDepth = 1000;
+
 // Checks the structure of a FlatTable without building anything: every
 // count finite and within int32 after truncation; at least one point per
 // axis, and no more than an int32 can index in the axis's 3n - 2

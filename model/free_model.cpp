@@ -27,8 +27,22 @@ int32_t LeafDepCount(const TableNode *node)
     return node->num_deps;
 }
 
+// True when evaluation has made nothing in node: no bracketing or
+// deep-spline cache, and at an interior node no coefficients.
+static bool HasNoEvalCaches(const TableNode *node)
+{
+    return !node->lower_vals && !node->upper_vals && !node->lower_derivs &&
+           !node->child_vals && !node->child_derivs &&
+           !(node->children && node->coefs);
+}
+
 void ReleaseEvalCaches(TableNode *node)
 {
+    // Nothing to release needs no walk down the chain: a builder releases
+    // the caches of every node on its path at every change, and the walks
+    // would make building a deep tree cubic in its depth.
+    if (HasNoEvalCaches(node))
+        return;
     // L and D come from the tree, not the node: an interior node has
     // num_deps 0, yet deep-spline evaluation gave it D coefficient arrays,
     // and its caches hold one entry per level below.

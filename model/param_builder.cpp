@@ -63,6 +63,7 @@ enum Refusal {
     kDepNotInLeaf,
     kPointCountBelowOne,
     kTooManyPoints,
+    kTooManyInds,
     kTableRefused,
     kArrayInTree,
     kNoMemory,
@@ -94,6 +95,7 @@ constexpr RefusalRow kRefusals[] = {
     {kDepNotInLeaf, "BAD mod: dep not stored in this leaf\n"},
     {kPointCountBelowOne, "BAD mod: num of points below 1\n"},
     {kTooManyPoints, "BAD mod: num of points too large\n"},
+    {kTooManyInds, "BAD mod: num_inds too large\n"},
     {kTableRefused, "BAD mod: table refused\n"},
     {kArrayInTree, "BAD mod: array already in the tree\n"},
     {kNoMemory, "BAD mod: out of memory\n"},
@@ -233,10 +235,31 @@ void ReleaseCountedArrays(TableModel *model)
     model->derivs = nullptr;
 }
 
+// Releases the levels of the subtree below node that lie at or beyond
+// levels_left more levels: a node at the last level that still has
+// children becomes an undefined node, for a later Data to define as a
+// leaf.  The caches of every interior node above it go first, while the
+// chain that sizes them is intact.
+void ReleaseLevelsBeyond(TableNode *node, int32_t levels_left)
+{
+    if (!node->children)
+        return;
+    ReleaseEvalCaches(node);
+    if (levels_left == 0) {
+        FreeNode(node);
+        *node = TableNode{};
+        return;
+    }
+    for (int32_t p = 0; p < node->num_points; ++p)
+        ReleaseLevelsBeyond(&node->children[p], levels_left - 1);
+}
+
 int32_t SetNumInds(TableModel *model, int32_t count)
 {
     if (count < 1)
         return Refuse(kCountBelowOne);
+    if (count > kMaxFlatDepth)
+        return Refuse(kTooManyInds);
     auto *tree_ind = static_cast<int32_t *>(malloc((static_cast<size_t>(count) + 1) * sizeof(int32_t)));
     auto *kinds = static_cast<int32_t *>(malloc(static_cast<size_t>(count) * sizeof(int32_t)));
     if (!tree_ind || !kinds) {
@@ -248,6 +271,10 @@ int32_t SetNumInds(TableModel *model, int32_t count)
         ReleaseCountedArrays(model);
         ReleaseWorkspace(model);
     }
+    // The tree stays, but not deeper than the new count: the host
+    // evaluates with num_inds columns, and no cursor reaches further.
+    if (count < model->num_inds)
+        ReleaseLevelsBeyond(&model->root, count - 1);
     free(model->tree_ind);
     free(model->extrap_kind);
     model->num_inds = count;

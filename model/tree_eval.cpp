@@ -14,6 +14,7 @@
 
 #include "build_config.h"
 #include "model/extrapolation.h"
+#include "model/flat_table.h"
 #include "model/kernels.h"
 #include "model/node_arrays.h"
 #include "model/spline_coefs.h"
@@ -405,6 +406,8 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     e.deep = type == DeepSpline;
     e.spline_leaves = type == LastSpline || type == DeepSpline;
     const int32_t levels = LevelsBelow(node);
+    if (levels >= kMaxFlatDepth)
+        return 0;
     if (NeedsCaches(node, e.deep))
         PrepareCaches(node, count, levels, e.deep);
     EvalNode(node, e, out, level, levels);

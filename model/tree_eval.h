@@ -50,7 +50,8 @@
 // One node of the recursive evaluation (the body of PSRCtreeEval, without
 // its unused tenth argument).  flags may be null: the range flags are then
 // skipped.  Null node, out, in, derivs, kinds or a null derivative row, a
-// negative level or count < 1: nothing is done.  Always returns 0.
+// negative level, count < 1, or a first-child chain of more than
+// kMaxFlatDepth levels (flat_table.h): nothing is done.  Always returns 0.
 int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
                  double **derivs, int32_t level, const int32_t *kinds,
                  int32_t type, int32_t *flags);

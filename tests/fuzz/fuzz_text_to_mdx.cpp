@@ -1,0 +1,66 @@
+/*
+ * fuzz_text_to_mdx.cpp - the statement text read and written as an MDX
+ * file (the body of ConvertVrexTab2MDX), and pwl_prep_strtok.
+ *
+ * Input: the first byte is the replacement character for pwl_prep_strtok,
+ * the rest the statement text (a NUL ends it early, as it would for the
+ * host).  pwl_prep_strtok works on a copy and is checked against its own
+ * rule; the conversion writes into a scratch directory, and a file it
+ * wrote is read back by the MDX-to-text conversion, plainly and in column
+ * mode, so that written files are fuzzed on the way back too.
+ */
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "build_config.h"
+#include "convert/mdx_to_text.h"
+#include "convert/text_to_mdx.h"
+#include "fuzz_scratch.h"
+#include "tarsolin.h"
+
+namespace {
+
+// pwl_prep_strtok replaces exactly the '+' not followed by '.' or a digit,
+// and changes nothing else.
+void CheckPrepare(const std::string &text, char c)
+{
+    std::string line = text;
+    const int replaced = pwl_prep_strtok(&line[0], c);
+    int expected = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const bool sign = next == '.' || (next >= '0' && next <= '9');
+        const bool mark = text[i] == '+' && !sign;
+        expected += mark;
+        if (line[i] != (mark ? c : text[i]))
+            abort();
+    }
+    if (replaced != expected)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const char c = static_cast<char>(data[0]);
+    std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+    text.resize(strlen(text.c_str())); // the host's string ends at a NUL
+    CheckPrepare(text, c);
+
+    const std::string mdx = ScratchFile("table.mdx");
+    const int result = TextToMdx(text.c_str(), mdx.c_str());
+    if (result == 0) {
+        const std::string back = ScratchFile("back.tab");
+        MdxToText(mdx.c_str(), back.c_str(), -1);
+        if (build::kHasColumnMode)
+            MdxToText(mdx.c_str(), back.c_str(), 1 + c % 3);
+    }
+    return 0;
+}
