@@ -12,10 +12,10 @@
  * comes fresh from malloc and holds exactly int_value doubles (null data
  * for counts too large to allocate for); it is the tree's only when the
  * call returns 0, else the harness frees it at once.  The one reuse
- * generated is handing the array adopted last in again before another
- * NumInds, Data or Table call runs and while the cursor stays near the
- * node that adopted it (that node, a sibling, one below it), where the
- * library must see the reuse; handing one array to two distant subtrees
+ * generated is handing the array adopted last in again, before another
+ * NumInds, Data or Table call runs, to a node near the one that adopted
+ * it (that node, a sibling, one above or below it), where the library
+ * must see the reuse; handing one array to two distant subtrees
  * is the caller's fault and is not generated.  A FlatTable for code 112 is
  * copied and freed here after the call.
  */
@@ -23,6 +23,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+
+#include <vector>
 
 #include "fuzz_input.h"
 #include "tarsolin.h"
@@ -33,9 +35,9 @@ constexpr int32_t kMaxCount = 256;   // num_inds / num_deps the harness asks for
 constexpr int32_t kMaxArray = 64;    // longest array handed to code 111
 
 struct Adopted {
-    double *array = nullptr; // the array adopted last, while still safe to reuse
+    double *array = nullptr;   // the array adopted last, while still safe to reuse
     int32_t length = 0;
-    int32_t depth = 0;       // depth of the node that adopted it
+    std::vector<int32_t> path; // tree_ind[1 .. depth] of the node that took it
 };
 
 // Depth of the node the next Data reaches, as the cursor descends.
@@ -45,6 +47,30 @@ int32_t CursorDepth(const TableModel *model)
     while (level < model->num_inds && model->tree_ind[level + 1] >= 0)
         ++level;
     return level < model->num_inds ? level : model->num_inds - 1;
+}
+
+// The cursor's path from the root: the child index taken at each level.
+std::vector<int32_t> CursorPath(const TableModel *model)
+{
+    if (!model->tree_ind)
+        return {};
+    const int32_t depth = CursorDepth(model);
+    return std::vector<int32_t>(model->tree_ind + 1, model->tree_ind + 1 + depth);
+}
+
+// True when the node the cursor reaches is where the library looks for a
+// reused array: the adopting node itself, a sibling of it, a node above
+// it or below it.  Anything else (an uncle, a cousin) is a distant
+// subtree.
+bool NearAdopter(const std::vector<int32_t> &now, const std::vector<int32_t> &adopter)
+{
+    const size_t common = now.size() < adopter.size() ? now.size() : adopter.size();
+    for (size_t i = 0; i < common; ++i) {
+        const bool last_of_sibling = now.size() == adopter.size() && i + 1 == common;
+        if (now[i] != adopter[i] && !last_of_sibling)
+            return false;
+    }
+    return true;
 }
 
 double *NewArray(FuzzInput &in, int32_t n)
@@ -59,8 +85,8 @@ void HandData(FuzzInput &in, TableModel *model, int32_t n, uint8_t flags, Adopte
 {
     ParamValue value{n, nullptr};
     bool fresh = false;
-    const int32_t depth = model->tree_ind ? CursorDepth(model) : 0;
-    if ((flags & 0x30) == 0x30 && last->array) {
+    const std::vector<int32_t> path = CursorPath(model);
+    if ((flags & 0x30) == 0x30 && last->array && NearAdopter(path, last->path)) {
         value.int_value = last->length;
         value.data = last->array; // already the tree's, whatever the result
     } else if (n >= 1 && n <= kMaxArray) {
@@ -76,7 +102,7 @@ void HandData(FuzzInput &in, TableModel *model, int32_t n, uint8_t flags, Adopte
         if (result == 0) {
             last->array = value.data;
             last->length = value.int_value;
-            last->depth = depth;
+            last->path = path;
         } else {
             free(value.data);
         }
@@ -170,14 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((code == 101 || code == 102) && n > kMaxCount)
             n = kMaxCount;
         ParamValue value{n, nullptr};
-        const int32_t result = PSRCmParam(code, (flags & 0x0F) == 0 ? nullptr : &value, model);
-        // An accepted Ind k moves the cursor to the next sibling at depth
-        // k - 1 and resets what lies below it: for k - 1 at or below the
-        // adopting node the array stays near (the same parent, or on the
-        // path), above it the cursor leaves for another subtree.  A lower
-        // NumInds may release the levels the array was adopted into.
-        if (code == 109 && result == 0 && n - 1 < last.depth)
-            last.array = nullptr;
+        PSRCmParam(code, (flags & 0x0F) == 0 ? nullptr : &value, model);
+        // A lower NumInds may release the levels the array was adopted into.
         if (code == 101)
             last.array = nullptr;
     }
