@@ -9,7 +9,8 @@
  *     multiplication with the double nearest 1/3 (legacy); the results
  *     can differ in the last bit.
  *   - kHasColumnMode: grid assembly from scattered samples in
- *     ConvertMDX2VrexTab.
+ *     ConvertMDX2VrexTab; convert/grid_assembly.cpp is compiled into the
+ *     current build only (convert/sources.cmake).
  *   - config_exports.cpp: Tarsolin_GetInterPolType exists only here, and
  *     ConvertMDX2VrexTab takes three arguments here and two in legacy.
  *   - mdx_source.cpp: the data-file reader class and its call sequence.
