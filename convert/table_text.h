@@ -20,6 +20,7 @@
 #include <stdio.h>
 
 #include "convert/grid_table.h"
+#include "tarsolin.h"
 
 // The fixed head of a statement, 26 characters.
 constexpr char kStatementHead[] = ".MODEL xxxxxxx pwl TABLE=(";
@@ -33,7 +34,7 @@ constexpr size_t kMaxLineLength = 81;
 // Deepest table read or written: the reader and the writer recurse once
 // per level, so the depth bounds their stack use.  Real tables have a
 // handful of levels; the model's FlatTable loader has the same limit.
-constexpr int kMaxTableLevels = 1000;
+constexpr int kMaxTableLevels = TARSOLIN_MAX_LEVELS;
 
 // Body of pwl_prep_strtok: replaces every continuation '+' (one not
 // followed by '.' or a digit, so not the sign of a number or an exponent

@@ -106,6 +106,15 @@ enum {
     TARSOLIN_LOOKUP = 116 /* current build only */
 };
 
+/*
+ * Limits of what the library builds and evaluates.  An axis holds at most
+ * TARSOLIN_MAX_AXIS_POINTS points, the longest whose 3n - 2 spline
+ * coefficients an int32 still counts; a tree is at most TARSOLIN_MAX_LEVELS
+ * levels deep (load, evaluation and release recurse once per level).
+ */
+#define TARSOLIN_MAX_AXIS_POINTS 715827883
+#define TARSOLIN_MAX_LEVELS 1000
+
 /* Range-flag bits in EvalWorkspace.range_flags. */
 enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };
 
@@ -117,7 +126,7 @@ enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };
  * workspace and clears handle->inputs/outputs/derivs until the next "link";
  * a table the loader refuses (non-finite, negative or out-of-int32 counts,
  * zero points, leaves at different depths or with different dependent
- * counts, nesting beyond 1000 levels) leaves the model unloaded: it links
+ * counts, nesting beyond TARSOLIN_MAX_LEVELS) leaves the model unloaded: it links
  * with counts 0, evaluates to nothing and releases.  "link" makes a fresh
  * workspace (all flags 0) each time, releasing the one before.
  */
@@ -130,11 +139,12 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  * once).  Besides the refusals of the interface, these are refused and
  * leave the model unchanged (an Ind still clears cur_dep first): a NULL
  * model; a NULL value record for codes 101, 102, 109-112; NULL data for
- * 111; NumInds or NumDeps below 1; NumInds above 1000 (the deepest tree
- * the library builds or evaluates); Ind or Dep below 1; an Ind past the last
+ * 111; NumInds or NumDeps below 1; NumInds above TARSOLIN_MAX_LEVELS; Ind
+ * or Dep below 1; an Ind past the last
  * point of its parent axis once that axis is defined; a Data whose node
  * does not exist (parent axis undefined) or whose leaf axis was never
- * defined, or with fewer than 1 or more than 715827883 points; a Data array
+ * defined, or with fewer than 1 or more than TARSOLIN_MAX_AXIS_POINTS
+ * points; a Data array
  * the tree already holds on an axis above, a sibling axis or the same leaf
  * (it would be freed twice; reuse across distant subtrees is not looked
  * for and stays the caller's fault); a table (112) the loader refuses.  Redefining an axis releases the subtree it
@@ -158,8 +168,8 @@ int32_t Tarsolin_CreateModel(const char *keyword, double *data,
  */
 int32_t PSRCmParam(int32_t code, ParamValue *value, TableModel *model);
 int32_t Tarsolin_Evaluate(ModelHandle *handle);
-/* Does nothing on a tree more than 1000 levels deep along its first-child
- * chain. */
+/* Does nothing on a tree more than TARSOLIN_MAX_LEVELS levels deep along
+ * its first-child chain. */
 int32_t PSRCtreeEval(TableNode *node, int32_t count, double *out, double *in,
                      double **derivs, int32_t level, int32_t *kinds,
                      int32_t type, int32_t *flags, int32_t reserved);

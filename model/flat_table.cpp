@@ -13,10 +13,6 @@
 
 namespace {
 
-// The longest axis whose coefficient array (3n - 2 doubles) an int32 can
-// still count and index.
-constexpr int32_t kMaxAxisPoints = (INT32_MAX - 1) / 3 + 1;
-
 // A count as the reader takes it: truncated toward zero.  Values that are
 // not finite or whose truncation leaves int32 are refused here, before any
 // conversion (converting them would be undefined).

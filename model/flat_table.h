@@ -17,7 +17,14 @@
 // variables): the reader, the evaluation and the release recurse once per
 // level, and evaluation checks each node's chain, so depth costs stack and
 // time.  No real table comes near it.
-constexpr int32_t kMaxFlatDepth = 1000;
+constexpr int32_t kMaxFlatDepth = TARSOLIN_MAX_LEVELS;
+
+// The longest axis: its coefficient array (3n - 2 doubles) and every index
+// into it still fit an int32.
+constexpr int32_t kMaxAxisPoints = TARSOLIN_MAX_AXIS_POINTS;
+static_assert(3 * int64_t{kMaxAxisPoints} - 2 <= INT32_MAX &&
+                  3 * (int64_t{kMaxAxisPoints} + 1) - 2 > INT32_MAX,
+              "the longest axis whose coefficients an int32 counts");
 
 // Checks the structure of a FlatTable without building anything: every
 // count finite and within int32 after truncation; at least one point per

@@ -35,10 +35,6 @@ namespace {
 constexpr int32_t kAccepted = 0;
 constexpr int32_t kRefused = 7;
 
-// The largest axis whose coefficient count 3n - 2 (and every index into
-// the coefficients) still fits an int32.
-constexpr int32_t kMaxPoints = static_cast<int32_t>((INT32_MAX + int64_t{2}) / 3);
-
 enum Refusal {
     // The messages of the interface, as hosts know them.
     kTableAfterCounts,
@@ -358,7 +354,7 @@ int32_t DefineAxis(TableModel *model, TableNode *node, const std::vector<TableNo
         return Refuse(kPointCountBelowOne);
     if (!grid)
         return Refuse(kNoData);
-    if (n > kMaxPoints)
+    if (n > kMaxAxisPoints)
         return Refuse(kTooManyPoints);
     // The subtree being replaced may hand its arrays on (Disown below).
     if (HeldNearby(path, node, grid, true))
