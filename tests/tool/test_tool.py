@@ -170,7 +170,7 @@ class InfoTest(ToolTestCase):
             self.skipTest("the default is the current build")
         result = run("info", example("diode.tab"), lib=False)
         self.assertOk(result)
-        self.assertRegex(result.stdout, r"library +\S*libtarsolin\.so "
+        self.assertRegex(result.stdout, r"library +\S*libtarsolin\.so[.0-9]* "
                                         r"\(current build\)")
 
 
