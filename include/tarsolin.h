@@ -68,7 +68,8 @@ extern "C" {
  * tree.  The library writes every field; a host reads them at most.
  */
 typedef struct TableNode {
-    int32_t num_points;   /* grid points on this axis, at least 1 */
+    int32_t num_points;   /* grid points on this axis; 0 while an axis the
+                             parameter-code road has not defined yet */
     int32_t num_deps;     /* leaf: outputs stored here (the model's
                              num_deps); interior node: 0 */
     double *grid;         /* num_points grid values, ascending; made by the
