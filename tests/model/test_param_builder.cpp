@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/param_road.h"
-#include "../host/stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "build_config.h"
 #include "model/flat_table.h"
 #include "model/param_builder.h"
