@@ -387,10 +387,13 @@ typedef int (*pwl_prep_strtok_fn)(char *line, char c);
  *   1  the text is not readable (NULL, no number after the "(", the list
  *      ends early, a count negative, out of range or longer than the text
  *      could hold, a group with more points than its level's axis, deeper
- *      than TARSOLIN_MAX_LEVELS); nothing on disk changed;
+ *      than TARSOLIN_MAX_LEVELS), or holds a table the MDX file cannot
+ *      carry (leaves at different depths or with different markers, an
+ *      empty axis, sibling axes whose point counts or grid values
+ *      differ); nothing on disk changed;
  *   2  not written (mdxPath NULL or not writable, a table without axes or
- *      values, an error while writing); a file already at mdxPath stays
- *      as it was.
+ *      values, a negative leaf marker among them, an error while
+ *      writing); a file already at mdxPath stays as it was.
  */
 int ConvertVrexTab2MDX(const char *text, const char *mdxPath);
 
