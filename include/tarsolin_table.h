@@ -30,6 +30,10 @@ typedef struct tarsolin_flat_fault {
     const char *what;
 } tarsolin_flat_fault;
 
+/* The phrases spell the limits out as numbers. */
+#define TARSOLIN_FLAT_STR_(x) #x
+#define TARSOLIN_FLAT_NUMBER_(x) TARSOLIN_FLAT_STR_(x)
+
 /* 1 when value is a whole number in [low, high]; false for NaN and
  * infinities, which fail every comparison. */
 static inline int tarsolin_flat_whole_(double value, double low, double high)
@@ -88,7 +92,7 @@ static inline int tarsolin_flat_check(const double *flat, size_t length,
         if (!tarsolin_flat_whole_(flat[i], 1, TARSOLIN_MAX_AXIS_POINTS))
             return tarsolin_flat_refuse_(
                 fault, i, "a point count is not a whole number from 1 to "
-                          "TARSOLIN_MAX_AXIS_POINTS");
+                          TARSOLIN_FLAT_NUMBER_(TARSOLIN_MAX_AXIS_POINTS));
         points = (int32_t)flat[i];
         if ((size_t)points >= length - i - 1)
             return tarsolin_flat_refuse_(fault, length,
@@ -108,7 +112,8 @@ static inline int tarsolin_flat_check(const double *flat, size_t length,
         if (marker == 0) {
             if (depth + 1 >= TARSOLIN_MAX_LEVELS)
                 return tarsolin_flat_refuse_(
-                    fault, i, "the table nests deeper than TARSOLIN_MAX_LEVELS");
+                    fault, i, "the table nests deeper than "
+                    TARSOLIN_FLAT_NUMBER_(TARSOLIN_MAX_LEVELS) " levels");
             ++i;
             pending[++depth] = points;
             continue;
