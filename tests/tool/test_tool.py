@@ -317,6 +317,10 @@ class PlotTest(ToolTestCase):
         return root, result
 
     @staticmethod
+    def panel(root, name):
+        return next(g for g in root.iter(SVG + "g") if g.get("id") == name)
+
+    @staticmethod
     def count(root, tag, cls):
         return sum(1 for e in root.iter(SVG + tag) if e.get("class") == cls)
 
@@ -331,7 +335,8 @@ class PlotTest(ToolTestCase):
         self.assertEqual(len({c.get("stroke") for c in curves}), 2)
         for curve in curves:
             self.assertGreaterEqual(curve.get("d").count("L"), 60)
-        self.assertEqual(self.count(root, "circle", "marker"), 2 * 11)
+        values = self.panel(root, "values")
+        self.assertEqual(self.count(values, "circle", "data"), 2 * 11)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 11)
         self.assertEqual(self.count(root, "rect", "outside"), 4)
         # Ticks on both axes of both panels, each with its number.
@@ -351,19 +356,29 @@ class PlotTest(ToolTestCase):
         root, _ = self.plot(example("diode.tab"), "--var", "1", "-o",
                             work("diode.svg"))
         self.assertEqual(self.count(root, "path", "curve"), 2)
-        self.assertEqual(self.count(root, "circle", "marker"), 0)
+        self.assertEqual(self.count(root, "circle", "data"), 0)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 1101)
+        self.assertIn("1101 values, too many to draw",
+                      [t.text for t in root.iter(SVG + "text")])
 
-    def test_lookup_leaves_gaps_and_marks_the_values(self):
+    def test_lookup_draws_values_and_derivatives_as_points(self):
         if ARGS.build == "legacy":
             self.skipTest("no lookup in the legacy build")
-        root, _ = self.plot(write("bilinear.tab", BILINEAR), "--var", "1",
-                            "--from", "-1", "--to", "2", "--steps", "30", "--at",
-                            "0,1", "--interp", "lookup", "-o", work("lookup.svg"))
-        self.assertEqual(self.count(root, "circle", "marker"), 2)
-        values = next(e for e in root.iter(SVG + "path")
-                      if e.get("class") == "curve")
-        self.assertGreater(values.get("d").count("M"), 1)
+        root, result = self.plot(write("bilinear.tab", BILINEAR), "--var", "1",
+                                 "--from", "-1", "--to", "2", "--steps", "30",
+                                 "--at", "0,1", "--interp", "lookup", "-o",
+                                 work("lookup.svg"))
+        # Values only at x1 = 0 and 1; the derivatives there too, not
+        # joined to the extrapolated stretches beside them.
+        for panel in ("values", "derivatives"):
+            group = self.panel(root, panel)
+            points = [float(e.get("cx")) for e in group.iter(SVG + "circle")
+                      if e.get("class") == "point"]
+            self.assertEqual(len(points), 2, panel)
+        self.assertEqual(self.count(self.panel(root, "values"), "circle",
+                                    "data"), 2)
+        self.assertIn("29 of the 31 points of the plot give nan or inf",
+                      result.stderr)
 
     def test_unwritable_output(self):
         self.assertRefused(run("plot", example("nmos.tab"), "--var", "1", "-o",

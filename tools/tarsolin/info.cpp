@@ -3,13 +3,17 @@
  * library loaded from it (the tree of tarsolin.h) and the checked
  * FlatTable.
  */
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "commands.h"
 #include "model.h"
 #include "numbers.h"
-#include "table_file.h"
+#include "options.h"
+#include "table_source.h"
 
 namespace tool {
 namespace {
@@ -138,11 +142,10 @@ std::string DescribePoints(const TableShape &shape)
                                       : "");
 }
 
-} // namespace
-
-int RunInfo(const Library &library, const std::string &path)
+int RunInfo(const Library &library, const SourceOptions &options)
 {
-    TableFile table = ReadTableFile(library, path);
+    const std::string &path = options.file;
+    TableFile table = LoadTable(library, options);
     Model model(library, table, Settings{});
     const TableShape &shape = table.shape;
     const TableModel &record = model.Record();
@@ -169,6 +172,19 @@ int RunInfo(const Library &library, const std::string &path)
                       Bytes(footprint.caches + footprint.deep_caches) +
                       " under deepspline)");
     return 0;
+}
+
+} // namespace
+
+Runner DefineInfo(CLI::App *command)
+{
+    auto options = std::make_shared<SourceOptions>();
+    AddSourceOptions(command, options.get());
+    command->footer(std::string(
+        "Shows every input's grid (point count, first and last point, whether "
+        "all\nsub-tables share it), every output's range, the number of points "
+        "and\nthe memory the loaded model takes.\n\n") + kFileHelp);
+    return [options](const Library &library) { return RunInfo(library, *options); };
 }
 
 } // namespace tool

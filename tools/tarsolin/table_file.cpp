@@ -7,11 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "errors.h"
 #include "numbers.h"
+#include "progress.h"
+#include "warnings.h"
 
 namespace tool {
 namespace {
@@ -25,11 +26,6 @@ constexpr int kMaxInputs = 32;
 // accepted as blanks too.
 constexpr const char kSeparators[] = " ,\n\t\r";
 
-void Warn(const std::string &message)
-{
-    std::cerr << "tarsolin: warning: " << message << "\n";
-}
-
 size_t LineOf(const std::string &text, size_t offset)
 {
     return 1 + static_cast<size_t>(
@@ -41,6 +37,17 @@ size_t LineOf(const std::string &text, size_t offset)
 std::string Numbers(size_t count)
 {
     return std::to_string(count) + (count == 1 ? " number" : " numbers");
+}
+
+// For a file whose first word is not a number: the other forms the tool
+// reads, when the word shows which it may be.
+std::string HintForOtherForms(std::string_view token)
+{
+    if (token.substr(0, 5) == "TYP:=")
+        return " (this looks like an MDX file: name it FILE.mdx, or convert "
+               "it with to-text)";
+    return " (for a CSV file with a header row, name it FILE.csv, or convert "
+           "it with from-csv)";
 }
 
 std::string Ordinal(int input) { return "input " + std::to_string(input + 1); }
@@ -182,14 +189,20 @@ class FlatWalker {
         }
         ++level.nodes;
         level.union_grid.insert(level.union_grid.end(), grid, grid + points);
+        // Evaluation brackets a point between two grid points of different
+        // values: an equal pair divides by zero (inf and nan results), a
+        // descending one picks the wrong interval.  Told once per input.
         for (size_t p = 1; p < points && level.ascending; ++p) {
-            if (grid[p] < grid[p - 1]) {
+            if (!(grid[p] > grid[p - 1])) {
                 level.ascending = false;
                 Warn(name_ + ": the grid of " + Ordinal(depth) +
-                     " descends at " + Item(item + p) + " (" +
-                     FormatNumber(grid[p]) + " after " +
+                     (grid[p] == grid[p - 1] ? " repeats a point" : " descends") +
+                     " at " + (offsets_.empty() ? "" : Item(item + p) + ", ") +
+                     "grid point " + std::to_string(p + 1) + " of " +
+                     std::to_string(points) +
+                     " (" + FormatNumber(grid[p]) + " after " +
                      FormatNumber(grid[p - 1]) +
-                     "); evaluation expects ascending grids");
+                     "); evaluation needs strictly ascending grids");
             }
         }
     }
@@ -271,11 +284,21 @@ std::string ReadWholeFile(const std::string &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         DataError("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
+    // In pieces, so that a large file shows how far the reading is.
+    constexpr size_t kPiece = 1 << 20;
+    std::string content;
+    const auto size = static_cast<unsigned long long>(info.st_size);
+    Progress progress("reading " + path, size, Unit::Bytes);
+    while (in) {
+        const size_t old = content.size();
+        content.resize(old + kPiece);
+        in.read(&content[old], kPiece);
+        content.resize(old + static_cast<size_t>(in.gcount()));
+        progress.Update(content.size());
+    }
     if (in.bad())
         DataError("cannot read " + path + ": read error");
-    return content.str();
+    return content;
 }
 
 std::string PreparedNumberList(const Library &library, const std::string &text)
@@ -286,14 +309,16 @@ std::string PreparedNumberList(const Library &library, const std::string &text)
     return list;
 }
 
-TableFile ReadTableFile(const Library &library, const std::string &path)
+TableFile ReadTableFile(const Library &library, const std::string &path,
+                        const std::string &shown_as)
 {
     TableFile file;
     file.path = path;
     file.text = ReadWholeFile(path);
+    const std::string &name = shown_as.empty() ? path : shown_as;
     const std::string &text = file.text;
     if (text.find('\0') != std::string::npos)
-        DataError(path + ": holds a NUL byte: not a table text file");
+        DataError(name + ": holds a NUL byte: not a table text file");
 
     size_t open = text.find('(');
     size_t base = open == std::string::npos ? 0 : open + 1;
@@ -306,13 +331,16 @@ TableFile ReadTableFile(const Library &library, const std::string &path)
                              close == std::string::npos ? list.size() : close);
     if (close != std::string::npos &&
         list.find_first_not_of(kSeparators, close + 1) != std::string::npos)
-        Warn(path + ": text after the closing ')' is ignored");
+        Warn(name + ": text after the closing ')' is ignored");
     if (open != std::string::npos && close == std::string::npos)
-        Warn(path + ": the statement has no closing ')'");
+        Warn(name + ": the statement has no closing ')'");
 
     std::vector<size_t> offsets;
+    Progress progress("reading the numbers of " + name, numbers.size(),
+                      Unit::Bytes);
     size_t pos = 0;
     while (pos < numbers.size()) {
+        progress.Update(pos);
         size_t start = numbers.find_first_not_of(kSeparators, pos);
         if (start == std::string_view::npos)
             break;
@@ -322,16 +350,20 @@ TableFile ReadTableFile(const Library &library, const std::string &path)
         std::string_view token = numbers.substr(start, stop - start);
         double value;
         if (!ParseNumber(token, &value))
-            DataError(path + ":" + std::to_string(LineOf(text, base + start)) +
+            DataError(name + ":" + std::to_string(LineOf(text, base + start)) +
                       ": '" + std::string(token.substr(0, 40)) +
-                      "' is not a number");
+                      "' is not a number" +
+                      (file.numbers.empty() ? HintForOtherForms(token) : ""));
         file.numbers.push_back(value);
         offsets.push_back(base + start);
         pos = stop;
     }
-    file.shape = CheckFlatTable(file.numbers, path, text, offsets);
+    // Line numbers only help in a file the user wrote.
+    if (!shown_as.empty())
+        offsets.clear();
+    file.shape = CheckFlatTable(file.numbers, name, text, offsets);
     if (file.shape.items < file.numbers.size())
-        Warn(path + ": " + Numbers(file.numbers.size() - file.shape.items) +
+        Warn(name + ": " + Numbers(file.numbers.size() - file.shape.items) +
              " after the end of the table ignored");
     return file;
 }

@@ -59,6 +59,10 @@ struct TableFile {
     std::string text;            // the file as read
     std::vector<double> numbers; // the FlatTable
     TableShape shape;
+    // Names of the inputs and outputs where the source gives them (the
+    // header row of a CSV file); empty otherwise.
+    std::vector<std::string> input_names;
+    std::vector<std::string> output_names;
 };
 
 // Reads the whole file; throws a data error naming path and the system's
@@ -66,8 +70,11 @@ struct TableFile {
 std::string ReadWholeFile(const std::string &path);
 
 // Reads and checks a table text file (see above).  Warnings (numbers after
-// the table, a descending grid) go to standard error; errors throw.
-TableFile ReadTableFile(const Library &library, const std::string &path);
+// the table, a grid that is not strictly ascending) go to standard error;
+// errors throw.  Messages name the file shown_as when it is given (a file
+// converted from the user's), without line numbers.
+TableFile ReadTableFile(const Library &library, const std::string &path,
+                        const std::string &shown_as = std::string());
 
 // The "+ "-free number list of a table text, as pwl_prep_strtok leaves it:
 // the text after the first "(" (all of it when there is none), with the
