@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "conversions.h"
 #include "errors.h"
 #include "numbers.h"
+#include "progress.h"
 #include "samples.h"
 #include "scratch_dir.h"
 #include "table_file.h"
@@ -120,19 +122,16 @@ int RunToMdx(const Library &library, const ConvertOptions &options)
 }
 
 // In column mode: the samples as the library's plain read of the file
-// gives them, so that the summary can count them; none for a form-T file
-// (whose axes are given: --columns has no effect) or one that cannot be
-// read plainly.
+// gives them, so that the summary can count them.  False for a form-T
+// file, whose axes are given (--columns has no effect on it).  Throws a
+// usage error when the file leaves no channel as an output.
 bool PlainSamples(const Library &library, const ConvertOptions &options,
                   long long columns, SampleTable *samples)
 {
     ScratchDir scratch;
     TableFile plain = ReadBackPlainly(library, options.input, &scratch);
-    if (plain.shape.num_inds > 1) {
-        Warn(options.input + " is of form T, whose axes are given; --columns "
-                             "has no effect");
+    if (plain.shape.num_inds > 1)
         return false;
-    }
     const long long channels = 1 + plain.shape.num_deps;
     if (columns >= channels)
         UsageError("--columns " + options.columns + ": " + options.input +
@@ -140,6 +139,28 @@ bool PlainSamples(const Library &library, const ConvertOptions &options,
                    " channels; at least one must be left as an output");
     *samples = ColumnsOfPlainRead(plain, static_cast<size_t>(columns));
     return true;
+}
+
+// The column-mode conversion, and beside it, on a second thread (distinct
+// conversion calls share nothing), the plain read that PlainSamples makes.
+// Where both fail, the plain read's reason is the one reported: it tells
+// a form-A file with too few channels from an unreadable one.
+bool ConvertBesidePlainRead(const Library &library,
+                            const ConvertOptions &options, long long columns,
+                            SampleTable *samples)
+{
+    std::future<bool> plain = std::async(std::launch::async, [&] {
+        QuietProgressOnThisThread();
+        return PlainSamples(library, options, columns, samples);
+    });
+    try {
+        ConvertMdxToText(library, options.input, options.output,
+                         static_cast<int>(columns));
+    } catch (const ToolError &) {
+        plain.get(); // rethrows the plain read's failure, if it had one
+        throw;
+    }
+    return plain.get();
 }
 
 int RunToText(const Library &library, const ConvertOptions &options)
@@ -153,10 +174,13 @@ int RunToText(const Library &library, const ConvertOptions &options)
     bool counted = false;
     if (column_mode) {
         columns = ParseCount(options.columns, "--columns", 1, INT_MAX);
-        counted = PlainSamples(library, options, columns, &samples);
+        counted = ConvertBesidePlainRead(library, options, columns, &samples);
+        if (!counted)
+            Warn(options.input + " is of form T, whose axes are given; "
+                                 "--columns has no effect");
+    } else {
+        ConvertMdxToText(library, options.input, options.output, -1);
     }
-    ConvertMdxToText(library, options.input, options.output,
-                     static_cast<int>(columns));
 
     TableFile table = ReadTableFile(library, options.output);
     std::printf("wrote %s from %s: %s\n", options.output.c_str(),

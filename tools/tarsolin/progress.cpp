@@ -16,7 +16,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuiet = std::chrono::seconds(1);       // show nothing before
 constexpr auto kRefresh = std::chrono::milliseconds(200);
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+// Set on a thread whose work runs beside another pass that shows its own
+// progress: one line on the terminal is all a user can read.
+thread_local bool thread_is_quiet = false;
+
+bool ShowsProgress()
+{
+    return !thread_is_quiet && isatty(STDERR_FILENO) == 1;
+}
 
 constexpr int kBarWidth = 24;
 
@@ -33,7 +40,7 @@ std::string Megabytes(unsigned long long bytes)
 
 Progress::Progress(std::string what, unsigned long long total, Unit unit)
     : what_(std::move(what)), total_(total), unit_(unit),
-      enabled_(StderrIsTerminal()),
+      enabled_(ShowsProgress()),
       check_every_(unit == Unit::Bytes ? 1 : 256),
       start_(Clock::now()), last_(start_)
 {
@@ -69,9 +76,11 @@ void Progress::Show(unsigned long long done)
     std::fflush(stderr);
 }
 
+void QuietProgressOnThisThread() { thread_is_quiet = true; }
+
 int RunShowingTime(const std::string &what, const std::function<int()> &work)
 {
-    if (!StderrIsTerminal())
+    if (!ShowsProgress())
         return work();
 
     std::mutex mutex;

@@ -48,6 +48,10 @@ class Progress {
     std::chrono::steady_clock::time_point start_, last_;
 };
 
+// No progress from the calling thread from now on: for work that runs
+// beside a pass that shows its own.
+void QuietProgressOnThisThread();
+
 // Runs one call that cannot report its own progress (a conversion inside
 // the library) on a worker thread; while it runs, the elapsed time is
 // shown once a second has passed.  Returns the call's result.

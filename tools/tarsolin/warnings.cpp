@@ -6,7 +6,7 @@ namespace tool {
 namespace {
 
 size_t warnings_given = 0;
-int quiet_depth = 0;
+thread_local int quiet_depth = 0; // QuietWarnings alive on this thread
 
 } // namespace
 

@@ -15,8 +15,8 @@ namespace tool {
 
 void Warn(const std::string &message);
 
-// While one lives, warnings are neither printed nor counted: for a file
-// the tool reads back only to compare it.
+// While one lives, warnings given on its thread are neither printed nor
+// counted: for a file the tool reads back only to compare it.
 class QuietWarnings {
   public:
     QuietWarnings();
