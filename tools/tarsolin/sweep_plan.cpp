@@ -178,7 +178,8 @@ void NonFiniteCheck::WarnIfAny(const Sweep &sweep, const std::string &file,
         return;
     Warn(file + ": " + std::to_string(bad_) + " of the " +
          std::to_string(points_) + " points of the " + what +
-         " give nan or inf (the first: " + first_ + ")" +
+         (bad_ == 1 ? " gives" : " give") + " nan or inf (the first: " +
+         first_ + ")" +
          (sweep.model.InterpolationName() == "lookup"
               ? "; lookup gives +inf between grid points"
               : ""));
