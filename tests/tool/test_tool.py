@@ -366,7 +366,7 @@ class PlotTest(ToolTestCase):
         self.assertEqual(self.count(root, "path", "curve"), 2)
         self.assertEqual(self.count(root, "circle", "data"), 0)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 1101)
-        self.assertIn("1101 values, too many to draw",
+        self.assertIn("not drawn: 1101 values",
                       [t.text for t in root.iter(SVG + "text")])
 
     def test_lookup_draws_values_and_derivatives_as_points(self):
@@ -812,8 +812,9 @@ class PlotTruthTest(PlotTest):
                                             "--at", "0.1,0", "-o",
                                             work("off.svg"))
         self.assertEqual(self.count(values, "circle", "data"), 0)
-        self.assertIn("no values on this line: a held input is not a grid point",
-                      [t.text for t in root.iter(SVG + "text")])
+        texts = [t.text for t in root.iter(SVG + "text")]
+        self.assertIn("no values on this line", texts)
+        self.assertIn("a held input is off the grid", texts)
 
     def test_logy_shows_magnitudes_and_marks_the_sign(self):
         table = write("signs.tab", "4, 0, 1, 2, 3, 1, -10, -1, 0.1, 100")

@@ -142,6 +142,12 @@ std::string DescribePoints(const TableShape &shape)
                                       : "");
 }
 
+// "vgs: " where the source names the column (a CSV header row).
+std::string NamePrefix(const std::vector<std::string> &names, size_t k)
+{
+    return k < names.size() && !names[k].empty() ? names[k] + ": " : "";
+}
+
 int RunInfo(const Library &library, const SourceOptions &options)
 {
     const std::string &path = options.file;
@@ -154,10 +160,12 @@ int RunInfo(const Library &library, const SourceOptions &options)
     Row("library", library.path + " (" + library.BuildName() + " build)");
     Row("inputs", std::to_string(record.num_inds));
     for (size_t i = 0; i < shape.levels.size(); ++i)
-        Row("  x" + std::to_string(i + 1), DescribeLevel(shape.levels[i], i));
+        Row("  x" + std::to_string(i + 1),
+            NamePrefix(table.input_names, i) + DescribeLevel(shape.levels[i], i));
     Row("outputs", std::to_string(record.num_deps));
     for (size_t d = 0; d < shape.outputs.size(); ++d)
-        Row("  y" + std::to_string(d + 1), DescribeOutput(shape.outputs[d]));
+        Row("  y" + std::to_string(d + 1),
+            NamePrefix(table.output_names, d) + DescribeOutput(shape.outputs[d]));
     Row("points", DescribePoints(shape));
 
     Footprint footprint;

@@ -88,8 +88,7 @@ void CollectTableData(const Sweep &sweep, PlotData *plot)
                 values[static_cast<size_t>(d)]);
     }
     if (plot->data_x.empty())
-        plot->data_note = "no values on this line: a held input is not a "
-                          "grid point";
+        plot->data_note = "no values on this line: a held input is off the grid";
 }
 
 // The even steps and the swept axis's grid points in range (every

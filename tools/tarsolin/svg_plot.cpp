@@ -8,7 +8,7 @@ namespace tool {
 namespace {
 
 // Picture layout in SVG user units (pixels).
-constexpr double kWidth = 900;
+constexpr double kWidth = 940;
 constexpr double kHeight = 700;
 constexpr double kLeft = 90;             // room for the tick labels
 constexpr double kPanelWidth = 620;
@@ -325,6 +325,7 @@ class SvgWriter {
                         Colour(output) + "\" clip-path=\"url(#clip-" + id +
                         ")\"/>\n";
             } else {
+                negative_drawn_ = negative_drawn_ || negative;
                 std::string &d = paths[negative ? 1 : 0];
                 for (size_t i = k; i < end; ++i)
                     d += (i == k ? (d.empty() ? "M" : " M") : " L") +
@@ -414,13 +415,13 @@ class SvgWriter {
                     Fixed(y - 4) + "\" r=\"2.6\" fill=\"#555\"/>\n";
             LegendText(y, "a value with none beside it");
         }
-        if (plot_.logy) {
+        if (negative_drawn_) {
             y += 20;
             out_ += "<line class=\"negative\" x1=\"" + Fixed(kLegendLeft) +
                     "\" x2=\"" + Fixed(kLegendLeft + 24) + "\" y1=\"" +
                     Fixed(y - 4) + "\" y2=\"" + Fixed(y - 4) +
                     "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
-            LegendText(y, "negative (|value| shown)");
+            LegendText(y, "negative values");
         }
         y += 32;
         out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft) + "\" y=\"" +
@@ -431,12 +432,17 @@ class SvgWriter {
                     "\" cy=\"" + Fixed(y - 4) +
                     "\" r=\"3.6\" stroke=\"#555\"/>\n";
             LegendText(y, "its values on this line");
+        } else if (plot_.data_x.empty()) {
+            // The note in two lines at its colon: the legend is narrow.
+            const size_t colon = plot_.data_note.find(": ");
+            LegendText(y, plot_.data_note.substr(0, colon), "note");
+            if (colon != std::string::npos) {
+                y += 14;
+                LegendText(y, plot_.data_note.substr(colon + 2), "note");
+            }
         } else {
-            LegendText(y, plot_.data_x.empty()
-                              ? plot_.data_note
-                              : std::to_string(plot_.data_x.size()) +
-                                    " values, too many to draw",
-                       "note");
+            LegendText(y, "not drawn: " + std::to_string(plot_.data_x.size()) +
+                              " values", "note");
         }
         y += 20;
         out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 12) +
@@ -450,7 +456,8 @@ class SvgWriter {
 
     const PlotData &plot_;
     Axis x_axis_{};
-    bool dots_drawn_ = false; // a lone value was drawn as a dot
+    bool dots_drawn_ = false;     // a lone value was drawn as a dot
+    bool negative_drawn_ = false; // a dashed negative stretch was drawn
     std::string out_;
 };
 
