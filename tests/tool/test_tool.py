@@ -638,6 +638,8 @@ class CsvTest(ToolTestCase):
         ('a,b,y\n1,2,"3\n', [], 1, "a quoted field is not closed"),
         ("a,b,y\n# none\n", [], 1, "no data rows after the header row"),
         ("y\n1\n", [], 1, "the header row names 1 column"),
+        ("1,2,3\n4,5,6\n", [], 1, "bad.csv:1: the first row holds only "
+                                  "numbers; a CSV table starts with a header"),
         ("a,b,y\nnan,1,2\n", [], 1, "column 1 (a): nan: an input must be a "
                                     "finite number"),
         ("a,b,y\n1,inf,2\n", [], 1, "column 2 (b): inf: an input must be"),

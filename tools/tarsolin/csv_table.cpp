@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -18,6 +19,12 @@ bool IsCommentOrBlank(std::string_view line)
 {
     size_t first = line.find_first_not_of(" \t");
     return first == std::string_view::npos || line[first] == '#';
+}
+
+bool IsNumber(const std::string &field)
+{
+    double value;
+    return ParseNumber(field, &value);
 }
 
 // What libcsv's callbacks build.  They run inside the C library, so they
@@ -75,6 +82,10 @@ struct CsvReader {
                     std::to_string(row.size()) +
                     " column; a table needs at least one input and one output";
         table.columns.resize(row.size());
+        if (fault.empty() && std::all_of(row.begin(), row.end(), IsNumber))
+            fault = Where() + ": the first row holds only numbers; a CSV "
+                              "table starts with a header row naming its "
+                              "columns";
         if (!fault.empty())
             return;
         try {
