@@ -758,7 +758,20 @@ class WarningTest(ToolTestCase):
               self.repeat + ": 1 of the 5 points of the sweep gives nan or inf "
               "(the first: y1 = nan at x1 = 1)"]),
         ]
+        after = write("after.tab", ".MODEL x pwl TABLE=(1, 0, 1, 5) junk")
+        unclosed = write("unclosed.tab", ".MODEL x pwl TABLE=(1, 0, 1, 5")
+        cases += [
+            (["info", after], [after + ": text after the closing ')' is "
+                                       "ignored"]),
+            (["info", unclosed], [unclosed + ": the statement has no closing "
+                                             "')'"]),
+        ]
         if ARGS.build == "current":
+            nmos = work("nmos_form_t.mdx")
+            self.assertOk(run("to-mdx", example("nmos.tab"), nmos))
+            cases.append((["to-text", nmos, work("t.tab"), "--columns", "1"],
+                          [nmos + " is of form T, whose axes are given; "
+                                  "--columns has no effect"]))
             cases.append((["plot", write("bilinear.tab", BILINEAR), "--var",
                            "1", "--at", "0,0", "--interp", "lookup", "--steps",
                            "4", "-o", work("w.svg")],
