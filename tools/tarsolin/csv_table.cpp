@@ -124,15 +124,26 @@ struct CsvReader {
     }
 };
 
+// No exception may unwind through libcsv's C frames: running out of
+// memory in a callback becomes the reader's fault.
 extern "C" void OnField(void *data, size_t length, void *reader)
 {
-    static_cast<CsvReader *>(reader)->Field(static_cast<const char *>(data),
-                                            length);
+    auto *r = static_cast<CsvReader *>(reader);
+    try {
+        r->Field(static_cast<const char *>(data), length);
+    } catch (...) {
+        r->fault = "out of memory";
+    }
 }
 
 extern "C" void OnRowEnd(int, void *reader)
 {
-    static_cast<CsvReader *>(reader)->EndRow();
+    auto *r = static_cast<CsvReader *>(reader);
+    try {
+        r->EndRow();
+    } catch (...) {
+        r->fault = "out of memory";
+    }
 }
 
 // Frees the parser on every way out.
@@ -171,7 +182,7 @@ size_t CsvInputs(const std::string &text, const std::string &option,
 }
 
 SampleTable ReadCsvTable(const std::string &path, char separator,
-                      const std::string &inputs, const std::string &option)
+                         const std::string &inputs, const std::string &option)
 {
     const std::string content = ReadWholeFile(path);
     CsvReader reader;
@@ -185,7 +196,7 @@ SampleTable ReadCsvTable(const std::string &path, char separator,
     p.made = true;
     csv_set_delim(&p.parser, static_cast<unsigned char>(separator));
 
-    Progress progress("reading " + path, content.size(), Unit::Bytes);
+    Progress progress("parsing " + path, content.size(), Unit::Bytes);
     auto parse = [&](std::string_view text) {
         if (csv_parse(&p.parser, text.data(), text.size(), OnField, OnRowEnd,
                       &reader) != text.size())

@@ -68,7 +68,7 @@ TableShape CheckFlatTable(const std::vector<double> &numbers,
     return shape;
 }
 
-std::string ReadWholeFile(const std::string &path)
+std::string ReadWholeFile(const std::string &path, const std::string &shown_as)
 {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
@@ -82,7 +82,8 @@ std::string ReadWholeFile(const std::string &path)
     constexpr size_t kPiece = 1 << 20;
     std::string content;
     const auto size = static_cast<unsigned long long>(info.st_size);
-    Progress progress("reading " + path, size, Unit::Bytes);
+    Progress progress("reading " + (shown_as.empty() ? path : shown_as), size,
+                      Unit::Bytes);
     while (in) {
         const size_t old = content.size();
         content.resize(old + kPiece);
@@ -106,10 +107,10 @@ std::string PreparedNumberList(const Library &library, const std::string &text)
 TableFile ReadTableFile(const Library &library, const std::string &path,
                         const std::string &shown_as)
 {
-    TableFile file;
-    file.path = path;
-    file.text = ReadWholeFile(path);
     const std::string &name = shown_as.empty() ? path : shown_as;
+    TableFile file;
+    file.path = name;
+    file.text = ReadWholeFile(path, name);
     const std::string &text = file.text;
     if (text.find('\0') != std::string::npos)
         DataError(name + ": holds a NUL byte: not a table text file");

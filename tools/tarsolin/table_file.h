@@ -24,7 +24,7 @@
 namespace tool {
 
 struct TableFile {
-    std::string path;
+    std::string path;            // as messages name it: the user's file
     std::string text;            // the file as read
     std::vector<double> numbers; // the FlatTable
     TableShape shape;
@@ -34,9 +34,11 @@ struct TableFile {
     std::vector<std::string> output_names;
 };
 
-// Reads the whole file; throws a data error naming path and the system's
-// reason when it is missing, a directory or unreadable.
-std::string ReadWholeFile(const std::string &path);
+// Reads the whole file, its progress shown as that of shown_as when
+// given; throws a data error naming path and the system's reason when it
+// is missing, a directory or unreadable.
+std::string ReadWholeFile(const std::string &path,
+                          const std::string &shown_as = std::string());
 
 // Reads and checks a table text file (see above).  Warnings (numbers after
 // the table, a grid that is not strictly ascending) go to standard error;
