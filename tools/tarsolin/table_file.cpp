@@ -23,6 +23,13 @@ namespace {
 // accepted as blanks too.
 constexpr const char kSeparators[] = " ,\n\t\r";
 
+// The same set as a test per character: the number list of a large table
+// is scanned once, and a set search per character costs several calls.
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == ',' || c == '\n' || c == '\t' || c == '\r';
+}
+
 size_t LineOf(const std::string &text, size_t offset)
 {
     return 1 + static_cast<size_t>(
@@ -82,6 +89,8 @@ std::string ReadWholeFile(const std::string &path, const std::string &shown_as)
     constexpr size_t kPiece = 1 << 20;
     std::string content;
     const auto size = static_cast<unsigned long long>(info.st_size);
+    if (S_ISREG(info.st_mode))
+        content.reserve(static_cast<size_t>(size) + 1);
     Progress progress("reading " + (shown_as.empty() ? path : shown_as), size,
                       Unit::Bytes);
     while (in) {
@@ -136,12 +145,14 @@ TableFile ReadTableFile(const Library &library, const std::string &path,
     size_t pos = 0;
     while (pos < numbers.size()) {
         progress.Update(pos);
-        size_t start = numbers.find_first_not_of(kSeparators, pos);
-        if (start == std::string_view::npos)
+        size_t start = pos;
+        while (start < numbers.size() && IsSeparator(numbers[start]))
+            ++start;
+        if (start == numbers.size())
             break;
-        size_t stop = numbers.find_first_of(kSeparators, start);
-        if (stop == std::string_view::npos)
-            stop = numbers.size();
+        size_t stop = start + 1;
+        while (stop < numbers.size() && !IsSeparator(numbers[stop]))
+            ++stop;
         std::string_view token = numbers.substr(start, stop - start);
         double value;
         if (!ParseNumber(token, &value))
