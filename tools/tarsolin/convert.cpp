@@ -186,7 +186,8 @@ int RunToText(const Library &library, const ConvertOptions &options)
     std::printf("wrote %s from %s: %s\n", options.output.c_str(),
                 options.input.c_str(), DescribeTable(table.shape).c_str());
     if (!column_mode)
-        WarnRepeatedFirstChannel(options.input, table.shape, "--columns");
+        WarnRepeatedFirstChannel(options.input, table.shape, "--columns",
+                                 library.build);
     if (counted) {
         std::string assembly = DescribeAssembly(samples, table.shape.leaf_points);
         if (!assembly.empty())

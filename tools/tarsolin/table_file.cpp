@@ -95,8 +95,12 @@ std::string ReadWholeFile(const std::string &path, const std::string &shown_as)
                       Unit::Bytes);
     while (in) {
         const size_t old = content.size();
-        content.resize(old + kPiece);
-        in.read(&content[old], kPiece);
+        // Within the storage reserved while it lasts: no copy of what was
+        // read when a file of the size it had is read to its end.
+        const size_t spare = content.capacity() - old;
+        const size_t piece = spare > 0 && spare < kPiece ? spare : kPiece;
+        content.resize(old + piece);
+        in.read(&content[old], static_cast<std::streamsize>(piece));
         content.resize(old + static_cast<size_t>(in.gcount()));
         progress.Update(content.size());
     }

@@ -37,7 +37,8 @@ TableFile LoadMdx(const Library &library, const SourceOptions &options)
     ConvertMdxToText(library, options.file, text, columns);
     TableFile table = ReadTableFile(library, text, options.file);
     if (columns < 0)
-        WarnRepeatedFirstChannel(options.file, table.shape, "--inputs");
+        WarnRepeatedFirstChannel(options.file, table.shape, "--inputs",
+                                 library.build);
     return table;
 }
 
@@ -94,7 +95,7 @@ TableFile LoadTable(const Library &library, const SourceOptions &options)
 }
 
 void WarnRepeatedFirstChannel(const std::string &file, const TableShape &shape,
-                              const std::string &option)
+                              const std::string &option, Build build)
 {
     if (shape.num_inds != 1)
         return;
@@ -106,7 +107,8 @@ void WarnRepeatedFirstChannel(const std::string &file, const TableShape &shape,
                 "repeats (" + std::to_string(rows) + " rows, " +
          std::to_string(level.union_grid.size()) +
          " distinct values); if the rows are samples of several inputs, read "
-         "them with " + option + " K");
+         "them with " + option + " K" +
+         (build == Build::Legacy ? " of the current build" : ""));
 }
 
 SampleTable ColumnsOfPlainRead(const TableFile &table, size_t inputs)

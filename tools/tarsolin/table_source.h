@@ -39,9 +39,10 @@ TableFile LoadTable(const Library &library, const SourceOptions &options);
 
 // The warning for a form-A file read plainly whose first channel (the
 // table's one input) repeats: its rows are probably samples of several
-// inputs.  `option` is the option that reads them as such.
+// inputs.  `option` is the option that reads them as such, in the current
+// build only.
 void WarnRepeatedFirstChannel(const std::string &file, const TableShape &shape,
-                              const std::string &option);
+                              const std::string &option, Build build);
 
 // The columns of a form-A file as its plain read gives them: the one
 // input is the first channel, the outputs the others.  `inputs` of them
