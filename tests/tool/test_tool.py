@@ -887,7 +887,10 @@ class ProgressTest(ToolTestCase):
     def test_a_bar_on_a_terminal_only(self):
         command = [ARGS.tool, "--lib", ARGS.lib, "sweep", example("diode.tab"),
                    "--var", "1", "--steps", "2000000"]
-        master, slave = pty.openpty()
+        try:
+            master, slave = pty.openpty()
+        except OSError as error:
+            self.skipTest("no pseudo-terminal here: %s" % error)
         process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
                                    stderr=slave)
         os.close(slave)
