@@ -94,7 +94,9 @@ void ConvertMdxToText(const Library &library, const std::string &mdx,
                   std::string(columns >= 0 ? ", or no grid could be assembled "
                                              "from its columns"
                                            : "") +
-                  " (code " + std::to_string(result) + ")");
+                  " (code " + std::to_string(result) + "). A form-A file needs "
+                  "the lines TYP:=A, DIM:=D, LEN:= its row count, N1:= to ND:=, "
+                  "SEP:= and END:=; from-csv writes one from a CSV file");
 }
 
 } // namespace tool
