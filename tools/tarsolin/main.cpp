@@ -140,6 +140,9 @@ int main(int argc, char **argv)
         return given.flag->run(program);
     } catch (const CLI::ParseError &error) {
         return ParseFailure(&app, error);
+    } catch (const std::exception &error) {
+        std::cerr << "tarsolin: " << error.what() << "\n";
+        return kDataError;
     }
     for (const Defined &command : commands)
         if (command.app->parsed())
