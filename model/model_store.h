@@ -134,6 +134,14 @@ int32_t *RangeFlags(const TableModel *model);
 // all of them or none.
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels);
 
+// True when node has its bracketing caches, or they could be made.
+// Inline: evaluation asks it at every node it visits.
+inline bool EnsureEvalCaches(TableNode *node, int32_t count, int32_t levels)
+{
+    return (node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs)) ||
+           MakeEvalCaches(node, count, levels);
+}
+
 // Makes an interior node's missing deep-spline caches (coefs of count x
 // 3n - 2, child_vals of count x n, and when levels > 0 child_derivs of
 // levels x count x n): all of them or none.

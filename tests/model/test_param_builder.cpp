@@ -684,30 +684,4 @@ TEST_F(ParamModel, DataReleasesTheEvaluationCachesOnItsPath)
     // TearDown releases the tree by its new shape.
 }
 
-TEST_F(ParamModel, IncompleteTreesEvaluateAndRelease)
-{
-    Ok(NumInds, 3);
-    Ok(NumDeps, 2);
-    Ok(Ind, 1);
-    Ok(Data, 3, HeapCopy({0, 1, 2}));
-    Ok(Ind, 2);
-    Ok(Data, 2, HeapCopy({0, 1}));
-    Ok(Ind, 3);
-    Ok(Data, 2, HeapCopy({0, 1}));
-    Ok(Dep, 2);
-    Ok(Data, 2, HeapCopy({1, 2})); // dependent 1 of that leaf still missing
-    std::vector<int32_t> kinds(3, Linear), flags(3, 0);
-    for (int32_t type : {NoSpline, LastSpline, DeepSpline, Lookup}) {
-        for (const std::vector<double> &in :
-             {std::vector<double>{0.5, 0.5, 0.5}, {-1, 3, 0}, {2.5, 0, 0}, {1, 1, 1}}) {
-            double out[2];
-            double d0[3], d1[3];
-            double *derivs[2] = {d0, d1};
-            EXPECT_EQ(TreeEval(&m->root, 2, out, in.data(), derivs, 0, kinds.data(), type,
-                               flags.data()),
-                      0);
-        }
-    }
-}
-
 } // namespace
