@@ -88,7 +88,7 @@ static inline int tarsolin_flat_check(const double *flat, size_t length,
 
         if (i >= length)
             return tarsolin_flat_refuse_(fault, length,
-                                         "the array ends before a point count");
+                                         "the table ends before a point count");
         if (!tarsolin_flat_whole_(flat[i], 1, TARSOLIN_MAX_AXIS_POINTS))
             return tarsolin_flat_refuse_(
                 fault, i, "a point count is not a whole number from 1 to "
@@ -96,7 +96,7 @@ static inline int tarsolin_flat_check(const double *flat, size_t length,
         points = (int32_t)flat[i];
         if ((size_t)points >= length - i - 1)
             return tarsolin_flat_refuse_(fault, length,
-                                         "the array ends inside a grid or "
+                                         "the table ends inside a grid or "
                                          "before its marker");
         i += 1 + (size_t)points;
         /* The loader reads with an int32 index. */
@@ -132,7 +132,7 @@ static inline int tarsolin_flat_check(const double *flat, size_t length,
         /* Both factors fit 31 bits, so the product fits 64. */
         if ((uint64_t)points * (uint64_t)marker > (uint64_t)(length - i))
             return tarsolin_flat_refuse_(fault, length,
-                                         "the array ends inside a leaf's values");
+                                         "the table ends inside a leaf's values");
         if ((uint64_t)i + (uint64_t)points * (uint64_t)marker >
             (uint64_t)INT32_MAX)
             return tarsolin_flat_refuse_(fault, i - 1,

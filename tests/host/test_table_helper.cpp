@@ -102,12 +102,12 @@ TEST(FlatCheck, RefusesWithTheItemAtFault)
     const Refused cases[] = {
         // 4 grid points claimed, then marker 10 wants 40 values: the case a
         // host without a length reads past the end of.
-        {"short leaf", {4, 0, 1, 2, 1, 10, 20, 30}, SIZE_MAX, 8, "the array ends inside a leaf", false},
-        {"empty", {}, SIZE_MAX, 0, "the array ends before a point count", false},
-        {"short grid", {3, 0, 1}, SIZE_MAX, 3, "the array ends inside a grid", false},
-        {"no marker", {2, 0, 1}, SIZE_MAX, 3, "the array ends inside a grid", false},
+        {"short leaf", {4, 0, 1, 2, 1, 10, 20, 30}, SIZE_MAX, 8, "the table ends inside a leaf", false},
+        {"empty", {}, SIZE_MAX, 0, "the table ends before a point count", false},
+        {"short grid", {3, 0, 1}, SIZE_MAX, 3, "the table ends inside a grid", false},
+        {"no marker", {2, 0, 1}, SIZE_MAX, 3, "the table ends inside a grid", false},
         {"short child list", {2, 0, 1, 0, 1, 0, 1, 5}, SIZE_MAX, 8,
-         "the array ends before a point count", false},
+         "the table ends before a point count", false},
         {"count 2.5", {2.5, 0, 1, 1, 3, 4}, SIZE_MAX, 0, "a point count", false},
         {"count 0", {0, 1, 1}, SIZE_MAX, 0, "a point count", true},
         {"count -1", {-1, 1, 1}, SIZE_MAX, 0, "a point count", true},
@@ -126,7 +126,7 @@ TEST(FlatCheck, RefusesWithTheItemAtFault)
         {"too deep", Chain(TARSOLIN_MAX_LEVELS + 1), SIZE_MAX,
          3 * (TARSOLIN_MAX_LEVELS - 1) + 2, "the table nests deeper", true},
         // A length shorter than the array: nothing past it is read.
-        {"length cuts the values", {2, 0, 1, 1, 3, 4}, 5, 5, "the array ends inside a leaf", false},
+        {"length cuts the values", {2, 0, 1, 1, 3, 4}, 5, 5, "the table ends inside a leaf", false},
     };
     for (const Refused &c : cases) {
         SCOPED_TRACE(c.name);

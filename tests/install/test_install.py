@@ -194,8 +194,11 @@ def tool_info(root, *lib):
 
 
 def step_tool():
+    _, version = header_version()
     result = run([installed(ARGS.bindir, "tarsolin"), "--version"])
-    check(result.returncode == 0 and result.stdout.strip(), "tarsolin --version")
+    check(result.returncode == 0 and result.stdout.startswith("tarsolin %s\n" % version) and
+          "(current build)" in result.stdout,
+          "tarsolin --version gives %s and the library's build" % version)
 
     result = tool_info(prefix())
     libdir = os.path.realpath(installed(ARGS.libdir))
