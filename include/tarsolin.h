@@ -95,7 +95,8 @@ typedef struct TableNode {
  * with the tree or when a builder replaces part of it. */
 
 /* Made by the "link" keyword, owned by the model, released by the next
- * "link", a new "table" load or Tarsolin_FreeModel. */
+ * "link", a new load ("table" or code 112), a code 101 that changes
+ * num_inds, or Tarsolin_FreeModel. */
 typedef struct EvalWorkspace {
     int32_t *range_flags; /* num_inds entries (at least 1), 0 when made.
                              Evaluation ORs TARSOLIN_BELOW_GRID into
@@ -150,7 +151,7 @@ typedef struct TableModel {
  * dangle after Tarsolin_FreeModel.
  */
 typedef struct ModelHandle {
-    TableModel *model;
+    TableModel *model; /* the model record, owned by the library */
     double *inputs;    /* host writes the point here before evaluating */
     double *outputs;   /* outputs[d] after Tarsolin_Evaluate */
     double **derivs;   /* derivs[d][i] after Tarsolin_Evaluate */
