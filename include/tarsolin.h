@@ -90,9 +90,12 @@ typedef struct TableNode {
     struct TableNode *children; /* interior node: num_points sub-tables,
                              child p at grid point p; leaf: NULL */
 } TableNode;
-/* The caches hold intermediate results of the last evaluation only; they
- * are made on first need, overwritten by every evaluation and released
- * with the tree or when a builder replaces part of it. */
+/* The caches hold intermediate results of the last evaluation only.  The
+ * first evaluation makes them for the whole tree below the node it starts
+ * at (the deep-spline ones the first deep-spline evaluation), so later
+ * evaluations allocate nothing; every evaluation overwrites them, hence
+ * one thread per model.  They go with the tree, or when a builder
+ * changes the part of it they were sized by. */
 
 /* Made by the "link" keyword, owned by the model, released by the next
  * "link", a new load ("table" or code 112), a code 101 that changes
