@@ -80,10 +80,41 @@ inline int32_t FirstStop(double t, const double *x, int32_t begin, int32_t n)
     return n;
 }
 
+// Below this many points the blocked scan is as fast as bisection.
+constexpr int32_t kBisectFrom = 16;
+
+// FirstStop on a grid that is non-decreasing and free of NaN (duplicates,
+// -0 beside +0 and infinite points allowed).  There the stop predicate is
+// false up to one index and true from it on, for every t (NaN included:
+// false everywhere), so bisection for the first true index gives exactly
+// the scan's result, in about log2(n - begin) comparisons without a
+// data-dependent branch.  On any other grid the result is unspecified.
+template <Stop stop>
+inline int32_t FirstStopSorted(double t, const double *x, int32_t begin, int32_t n)
+{
+    int32_t len = n - begin;
+    if (len < kBisectFrom)
+        return FirstStop<stop>(t, x, begin, n);
+    // The answer lies in [base, base + len]; base + len means "no stop".
+    const double *base = x + begin;
+    while (len > 1) {
+        const int32_t half = len / 2;
+        base = StopsAt<stop>(t, base[half - 1]) ? base : base + half;
+        len -= half;
+    }
+    return static_cast<int32_t>(base - x) + (StopsAt<stop>(t, *base) ? 0 : 1);
+}
+
 // The bracketing search: the first k with t < x[k], or n (table above).
 inline int32_t BracketIndex(double t, const double *x, int32_t n)
 {
     return FirstStop<Stop::Below>(t, x, 0, n);
+}
+
+// BracketIndex on a non-decreasing, NaN-free grid (FirstStopSorted).
+inline int32_t BracketIndexSorted(double t, const double *x, int32_t n)
+{
+    return FirstStopSorted<Stop::Below>(t, x, 0, n);
 }
 
 // The bracketing search and EvalSpline's segment search in one scan:
@@ -107,6 +138,21 @@ inline int32_t BracketWithSegment(double t, const double *x, int32_t n,
     const int32_t i = FirstStop<Stop::Below>(t, x, s + 1, n);
     if (i < n)
         *segment = s > 0 ? s - 1 : FirstStop<Stop::NotAbove>(t, x, 1, n) - 1;
+    return i;
+}
+
+// BracketWithSegment on a non-decreasing, NaN-free grid.  There the first
+// point not below t is the first of the run of points equal to t that ends
+// at the bracket, so EvalSpline's segment ends one point before the
+// bracket unless t equals the point before it.
+inline int32_t BracketWithSegmentSorted(double t, const double *x, int32_t n,
+                                        int32_t *segment)
+{
+    const int32_t i = FirstStopSorted<Stop::Below>(t, x, 0, n);
+    if (i == 0 || i == n)
+        return i;
+    const bool on_point = i >= 2 && t <= x[i - 1];
+    *segment = (on_point ? FirstStopSorted<Stop::NotAbove>(t, x, 1, i) : i) - 1;
     return i;
 }
 

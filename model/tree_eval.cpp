@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "build_config.h"
+#include "model/eval_facts.h"
 #include "model/extrapolation.h"
 #include "model/flat_table.h"
 #include "model/kernels.h"
@@ -21,6 +22,16 @@
 #include "model/table_model.h"
 
 namespace {
+
+// Where one level's input falls on its node's grid.
+struct Placement {
+    MappedInput mapped;
+    int32_t i;       // BracketIndex of mapped.t
+    int32_t segment; // EvalSpline's segment, when the node splines and 0 < i < n
+};
+
+// A tree is placed once per depth (the plan) when it is at most this deep.
+constexpr int32_t kMaxPlanLevels = 16;
 
 // What stays the same down the recursion of one evaluation.
 struct Evaluation {
@@ -32,6 +43,12 @@ struct Evaluation {
     bool lookup;         // Lookup interpolation (current build only)
     bool deep;           // DeepSpline
     bool spline_leaves;  // LastSpline or DeepSpline
+    // Uniform trees (eval_facts.h): the placement of every depth, worked
+    // out once per call and valid for every node of that depth, which is
+    // then trusted without checks; plan[level - plan_level].  Null: every
+    // node is checked and placed on its own.
+    const Placement *plan;
+    int32_t plan_level;
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -52,8 +69,9 @@ bool LeafEvaluable(const TableNode *node, int32_t count)
     return true;
 }
 
-// The rule of tree_eval.h; levels is what the parent expects.
-bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
+} // namespace
+
+bool NodeEvaluable(const TableNode *node, int32_t count, int32_t levels)
 {
     if (node->num_points < 1 || !node->grid)
         return false;
@@ -68,6 +86,8 @@ bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
     }
     return below == levels && last->num_deps == count;
 }
+
+namespace {
 
 // NaN for everything a subtree owns: its outputs and columns
 // level .. level+levels of every row.
@@ -87,7 +107,8 @@ bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
     const bool need_derivs = levels > 0 && !node->lower_derivs;
     if (node->lower_vals && node->upper_vals && !need_derivs)
         return true;
-    double *lower = node->lower_vals ? nullptr : NewDoubles(count);
+    // lower_vals carries the node's facts after its count entries.
+    double *lower = node->lower_vals ? nullptr : NewDoubles(count + kFactDoubles);
     double *upper = node->upper_vals ? nullptr : NewDoubles(count);
     double **lower_derivs = need_derivs ? NewRows(levels, count) : nullptr;
     if ((!node->lower_vals && !lower) || (!node->upper_vals && !upper) ||
@@ -97,8 +118,10 @@ bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
         FreeRows(lower_derivs, levels);
         return false;
     }
-    if (lower)
+    if (lower) {
+        ClearNodeFacts(lower, count);
         node->lower_vals = lower;
+    }
     if (upper)
         node->upper_vals = upper;
     if (lower_derivs)
@@ -218,8 +241,17 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
     const int32_t n = node->num_points;
     const double *x = node->grid;
     const int32_t kind = e.kinds[level];
+    // On a planned tree only the children that segment's control values
+    // read are evaluated: every child is evaluable (none gives NaN) and
+    // all children lie on one grid, so a child left out would have set the
+    // same range flags as those evaluated, and every deeper column is
+    // overwritten below.  The others rebuild from every child.
+    int32_t window[6];
+    const bool windowed = e.plan && segment >= 0;
+    const int32_t points = windowed ? SegmentPoints(n, segment, kind, window) : n;
     double *vals = node->lower_vals;
-    for (int32_t k = 0; k < n; ++k) {
+    for (int32_t p = 0; p < points; ++p) {
+        const int32_t k = windowed ? window[p] : p;
         EvalNode(&node->children[k], e, vals, level + 1, levels - 1);
         for (int32_t d = 0; d < e.count; ++d) {
             node->child_vals[d][k] = vals[d];
@@ -227,15 +259,20 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
                 node->child_derivs[j][d][k] = e.derivs[d][level + 1 + j];
         }
     }
+    const auto build = [&](const double *y, double *c) {
+        if (windowed) {
+            BuildSegmentCoefs(x, y, c, n, segment, kind);
+        } else {
+            BuildSplineCoefs(x, y, c, n);
+            ApplyEndCondition(x, y, c, n, kind);
+        }
+    };
     for (int32_t d = 0; d < e.count; ++d) {
         double *c = node->coefs[d];
-        BuildSplineCoefs(x, node->child_vals[d], c, n);
-        ApplyEndCondition(x, node->child_vals[d], c, n, kind);
+        build(node->child_vals[d], c);
         out[d] = SplineAt(&e.derivs[d][level], x, c, t, segment);
         for (int32_t j = 0; j < levels; ++j) {
-            const double *column = node->child_derivs[j][d];
-            BuildSplineCoefs(x, column, c, n);
-            ApplyEndCondition(x, column, c, n, kind);
+            build(node->child_derivs[j][d], c);
             double unused_slope;
             e.derivs[d][level + 1 + j] = SplineAt(&unused_slope, x, c, t, segment);
         }
@@ -322,24 +359,46 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     return true;
 }
 
+// Maps the level's input and brackets it on node's grid; sorted says the
+// grid is non-decreasing and free of NaN, where bisection gives the
+// scan's bracket.
+Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
+                     bool sorted)
+{
+    const int32_t n = node->num_points;
+    const double *x = node->grid;
+    Placement p{MapInput(e.in[level], x, n, e.kinds[level]), 0, -1};
+    const double t = p.mapped.t;
+    // A node that splines takes EvalSpline's segment from the same search.
+    const bool splines = node->children ? e.deep : e.spline_leaves;
+    if (splines) {
+        p.i = sorted ? BracketWithSegmentSorted(t, x, n, &p.segment)
+                     : BracketWithSegment(t, x, n, &p.segment);
+    } else {
+        p.i = sorted ? BracketIndexSorted(t, x, n) : BracketIndex(t, x, n);
+    }
+    return p;
+}
+
 // One node; levels is the L its parent expects of it.
 void EvalNode(TableNode *node, const Evaluation &e, double *out,
               int32_t level, int32_t levels)
 {
-    if (!Evaluable(node, e.count, levels) ||
-        !MakeEvalCaches(node, e.count, levels)) {
-        FillNaN(e, out, level, levels);
-        return;
+    Placement place;
+    if (e.plan) {
+        place = e.plan[level - e.plan_level];
+    } else {
+        if (!NodeEvaluable(node, e.count, levels) ||
+            !MakeEvalCaches(node, e.count, levels)) {
+            FillNaN(e, out, level, levels);
+            return;
+        }
+        place = PlaceInput(node, e, level, GridSorted(node, e.count));
     }
     const int32_t n = node->num_points;
-    const double *x = node->grid;
-    const MappedInput mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    const MappedInput &mapped = place.mapped;
     const double t = mapped.t;
-    // A node that splines takes EvalSpline's segment from the same scan.
-    const bool splines = node->children ? e.deep : e.spline_leaves;
-    int32_t segment = -1;
-    const int32_t i = splines ? BracketWithSegment(t, x, n, &segment)
-                              : BracketIndex(t, x, n);
+    const int32_t i = place.i, segment = place.segment;
     if (n == 1) {
         EvalSinglePoint(node, e, out, level, levels, t, i == 0);
     } else if (i == 0 || i == n) {
@@ -358,7 +417,7 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out,
 // that fails here is tried again when the node is evaluated.
 void PrepareCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
 {
-    if (!Evaluable(node, count, levels) || !MakeEvalCaches(node, count, levels))
+    if (!NodeEvaluable(node, count, levels) || !MakeEvalCaches(node, count, levels))
         return;
     if (!node->children)
         return;
@@ -374,6 +433,20 @@ bool NeedsCaches(const TableNode *node, bool deep)
 {
     return !node->lower_vals ||
            (deep && node->children && node->num_points >= 2 && !node->coefs);
+}
+
+// True when node's tree is uniform (eval_facts.h), and under DeepSpline
+// has its deep caches too: then one placement per depth serves the whole
+// tree.  The facts are read only once node is known evaluable at count,
+// with its caches made; prepared says its caches were just made.
+bool Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bool prepared)
+{
+    if (!NodeEvaluable(node, count, levels) || !node->lower_vals)
+        return false;
+    if (prepared)
+        ForgetTreeFacts(node, count);
+    const uint32_t facts = TreeFacts(node, count, levels);
+    return (facts & kUniform) && (!deep || (facts & kDeepReady));
 }
 
 bool ModelLoaded(const TableModel *model)
@@ -405,11 +478,21 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     e.lookup = build::kHasLookup && type == Lookup;
     e.deep = type == DeepSpline;
     e.spline_leaves = type == LastSpline || type == DeepSpline;
+    e.plan = nullptr;
+    e.plan_level = level;
     const int32_t levels = LevelsBelow(node);
     if (levels >= kMaxFlatDepth)
         return 0;
-    if (NeedsCaches(node, e.deep))
+    const bool prepared = NeedsCaches(node, e.deep);
+    if (prepared)
         PrepareCaches(node, count, levels, e.deep);
+    Placement plan[kMaxPlanLevels];
+    if (levels < kMaxPlanLevels && Planned(node, count, levels, e.deep, prepared)) {
+        const TableNode *chain = node;
+        for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
+            plan[j] = PlaceInput(chain, e, level + j, true);
+        e.plan = plan;
+    }
     EvalNode(node, e, out, level, levels);
     return 0;
 }

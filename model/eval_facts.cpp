@@ -1,0 +1,138 @@
+/*
+ * eval_facts.cpp - working out and keeping the facts of eval_facts.h.
+ */
+#include "model/eval_facts.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "model/flat_table.h"
+#include "model/tree_eval.h"
+
+namespace {
+
+constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
+
+NodeFacts *FactsOf(TableNode *node, int32_t count)
+{
+    return std::launder(reinterpret_cast<NodeFacts *>(node->lower_vals + count));
+}
+
+bool TagMatches(const NodeFacts &f, const TableNode *node, int32_t count)
+{
+    return f.magic == kFactsMagic && f.grid == node->grid &&
+           f.children == node->children && f.values == node->values &&
+           f.coefs == node->coefs && f.num_points == node->num_points &&
+           f.count == count;
+}
+
+bool NonDecreasingNoNaN(const double *x, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        if (std::isnan(x[k]) || (k > 0 && !(x[k - 1] <= x[k])))
+            return false;
+    }
+    return true;
+}
+
+// The facts of node with a current tag; recomputes the grid's order and
+// forgets the subtree facts when the tag is stale.
+NodeFacts &CurrentFacts(TableNode *node, int32_t count)
+{
+    NodeFacts &f = *FactsOf(node, count);
+    if (TagMatches(f, node, count))
+        return f;
+    f.magic = kFactsMagic;
+    f.grid = node->grid;
+    f.children = node->children;
+    f.values = node->values;
+    f.coefs = node->coefs;
+    f.num_points = node->num_points;
+    f.count = count;
+    f.levels = -1;
+    f.bits = NonDecreasingNoNaN(node->grid, node->num_points) ? kGridSorted : 0u;
+    return f;
+}
+
+bool CachesMade(const TableNode *node, int32_t levels)
+{
+    return node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs);
+}
+
+bool DeepCachesMade(const TableNode *node, int32_t levels)
+{
+    return !node->children || node->num_points < 2 ||
+           (node->coefs && node->child_vals && (levels == 0 || node->child_derivs));
+}
+
+struct Walk {
+    const TableNode *ref[kMaxFlatDepth + 1]; // the first node of each depth
+    int32_t count;
+    bool uniform = true;
+    bool deep_ready = true;
+};
+
+// Checks node, at `depth` with `levels` below, against the first node of
+// its depth, and its subtree likewise.
+void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
+{
+    const TableNode *ref = w.ref[depth];
+    if (!NodeEvaluable(node, w.count, levels) || !CachesMade(node, levels) ||
+        node->num_points != ref->num_points ||
+        (node->grid != ref->grid &&
+         std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0)) {
+        w.uniform = false;
+        return;
+    }
+    w.deep_ready = w.deep_ready && DeepCachesMade(node, levels);
+    if (!node->children)
+        return;
+    for (int32_t k = 0; k < node->num_points && w.uniform; ++k)
+        CheckSubtree(w, &node->children[k], depth + 1, levels - 1);
+}
+
+uint32_t WorkOutTreeFacts(TableNode *node, int32_t count, int32_t levels)
+{
+    Walk w;
+    w.count = count;
+    const TableNode *chain = node;
+    for (int32_t depth = 0; depth <= levels; ++depth, chain = chain->children) {
+        w.ref[depth] = chain;
+        if (!NodeEvaluable(chain, count, levels - depth) ||
+            !NonDecreasingNoNaN(chain->grid, chain->num_points))
+            return 0;
+    }
+    CheckSubtree(w, node, 0, levels);
+    if (!w.uniform)
+        return 0;
+    return kUniform | (w.deep_ready ? kDeepReady : 0u);
+}
+
+} // namespace
+
+void ClearNodeFacts(double *lower_vals, int32_t count)
+{
+    new (lower_vals + count) NodeFacts{};
+}
+
+bool GridSorted(TableNode *node, int32_t count)
+{
+    return (CurrentFacts(node, count).bits & kGridSorted) != 0;
+}
+
+uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels)
+{
+    NodeFacts &f = CurrentFacts(node, count);
+    if (!(f.bits & kTreeKnown) || f.levels != levels) {
+        f.bits = (f.bits & kGridSorted) | kTreeKnown | WorkOutTreeFacts(node, count, levels);
+        f.levels = levels;
+    }
+    return f.bits;
+}
+
+void ForgetTreeFacts(TableNode *node, int32_t count)
+{
+    NodeFacts &f = CurrentFacts(node, count);
+    f.bits &= ~(kTreeKnown | kUniform | kDeepReady);
+}
