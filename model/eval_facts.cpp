@@ -8,7 +8,7 @@
 #include <new>
 
 #include "model/flat_table.h"
-#include "model/tree_eval.h"
+#include "model/tree_shape.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ struct Walk {
 void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
 {
     const TableNode *ref = w.ref[depth];
-    if (!NodeEvaluable(node, w.count, levels) || !CachesMade(node, levels) ||
+    if (!Evaluable(node, w.count, levels) || !CachesMade(node, levels) ||
         node->num_points != ref->num_points ||
         (node->grid != ref->grid &&
          std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0)) {
@@ -99,7 +99,7 @@ uint32_t WorkOutTreeFacts(TableNode *node, int32_t count, int32_t levels)
     const TableNode *chain = node;
     for (int32_t depth = 0; depth <= levels; ++depth, chain = chain->children) {
         w.ref[depth] = chain;
-        if (!NodeEvaluable(chain, count, levels - depth) ||
+        if (!Evaluable(chain, count, levels - depth) ||
             !NonDecreasingNoNaN(chain->grid, chain->num_points))
             return 0;
     }

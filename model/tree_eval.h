@@ -47,10 +47,6 @@
 
 #include "tarsolin.h"
 
-// The rule above for one node: evaluable at count when its parent expects
-// `levels` levels below it (checks only the node and its first-child chain).
-bool NodeEvaluable(const TableNode *node, int32_t count, int32_t levels);
-
 // One node of the recursive evaluation (the body of PSRCtreeEval, without
 // its unused tenth argument).  flags may be null: the range flags are then
 // skipped.  Null node, out, in, derivs, kinds or a null derivative row, a
