@@ -29,6 +29,7 @@ struct Placement {
     MappedInput mapped;
     int32_t i;       // BracketIndex of mapped.t
     int32_t segment; // EvalSpline's segment, when the node splines and 0 < i < n
+    bool inside;     // 0 < i < n on an axis of two or more points
 };
 
 // A tree is placed once per depth (the plan) when it is at most this deep.
@@ -288,7 +289,7 @@ Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
-    Placement p{MapInput(e.in[level], x, n, e.kinds[level]), 0, -1};
+    Placement p{MapInput(e.in[level], x, n, e.kinds[level]), 0, -1, false};
     const double t = p.mapped.t;
     // A node that splines takes EvalSpline's segment from the same search.
     const bool splines = node->children ? e.deep : e.spline_leaves;
@@ -298,6 +299,7 @@ Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
     } else {
         p.i = sorted ? BracketIndexSorted(t, x, n) : BracketIndex(t, x, n);
     }
+    p.inside = n >= 2 && p.i > 0 && p.i < n;
     return p;
 }
 
@@ -328,6 +330,95 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
         return;
     }
     CorrectSigns(mapped, e.count, out, e.derivs, at.level, at.below);
+}
+
+// --- The lean path ------------------------------------------------------
+
+// The lean path: a planned tree of one dependent and at most
+// kLeanLevels + 1 levels, linear along every interior axis (NoSpline,
+// LastSpline and every code but DeepSpline and Lookup), the input inside
+// the grid at every level.  Each node returns its value and the
+// derivatives of its subtree's levels in registers, with the same
+// arithmetic, in the same order, as EvalLinear, EvalSplineLeaf and
+// CorrectSigns; nothing is checked per node and no cache is touched.
+constexpr int32_t kLeanLevels = 3;
+
+template <int R> // levels below the node
+struct LeanResult {
+    double value;
+    double slopes[R + 1]; // [0]: the node's own level; [1 + j]: level + 1 + j
+};
+
+template <int R>
+LeanResult<R> EvalLean(const TableNode *node, const Placement *place, bool spline_leaf)
+{
+    LeanResult<R> r;
+    const double *x = node->grid;
+    const int32_t i = place->i;
+    const double t = place->mapped.t;
+    if constexpr (R == 0) {
+        if (spline_leaf) {
+            r.value = SplineAt(&r.slopes[0], x, node->coefs[0], t, place->segment);
+        } else {
+            const double *v = node->values[0];
+            const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], t);
+            r.value = s.value;
+            r.slopes[0] = s.slope;
+        }
+    } else {
+        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, spline_leaf);
+        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, spline_leaf);
+        const double f = (t - x[i - 1]) / (x[i] - x[i - 1]);
+        for (int j = 0; j < R; ++j)
+            r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
+        const ValueSlope s = LinearSegment(lo.value, up.value, x[i - 1], x[i], t);
+        r.value = s.value;
+        r.slopes[0] = s.slope;
+    }
+    if (place->mapped.negate_slope)
+        r.slopes[0] = -r.slopes[0];
+    if (place->mapped.negate_value) {
+        r.value = -r.value;
+        for (int j = 1; j <= R; ++j)
+            r.slopes[j] = -r.slopes[j];
+    }
+    return r;
+}
+
+template <int R>
+void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
+{
+    out[0] = r.value;
+    for (int j = 0; j <= R; ++j)
+        e.derivs[0][level + j] = r.slopes[j];
+}
+
+// Takes the lean path when it applies (above); false otherwise.
+bool TryLean(const TableNode *node, const Evaluation &e, double *out, int32_t level,
+             int32_t levels)
+{
+    if (e.count != 1 || levels > kLeanLevels || e.deep || e.lookup)
+        return false;
+    for (int32_t j = 0; j <= levels; ++j) {
+        if (!e.plan[j].inside)
+            return false;
+    }
+    const bool spline = e.spline_leaves;
+    switch (levels) {
+    case 0:
+        WriteLean(EvalLean<0>(node, e.plan, spline), e, out, level);
+        break;
+    case 1:
+        WriteLean(EvalLean<1>(node, e.plan, spline), e, out, level);
+        break;
+    case 2:
+        WriteLean(EvalLean<2>(node, e.plan, spline), e, out, level);
+        break;
+    default:
+        WriteLean(EvalLean<3>(node, e.plan, spline), e, out, level);
+        break;
+    }
+    return true;
 }
 
 // True when node's tree is uniform (eval_facts.h), and under DeepSpline
@@ -377,6 +468,8 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
         for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
             plan[j] = PlaceInput(chain, e, level + j, true);
         e.plan = plan;
+        if (TryLean(node, e, out, level, levels))
+            return 0;
     }
     EvalNode(node, e, out, {level, levels});
     return 0;
