@@ -36,9 +36,9 @@ bool NonDecreasingNoNaN(const double *x, int32_t n)
     return true;
 }
 
-// The facts of node with a current tag; recomputes the grid's order and
-// forgets the subtree facts when the tag is stale.
-NodeFacts &CurrentFacts(TableNode *node, int32_t count)
+} // namespace
+
+NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count)
 {
     NodeFacts &f = *FactsOf(node, count);
     if (TagMatches(f, node, count))
@@ -52,8 +52,11 @@ NodeFacts &CurrentFacts(TableNode *node, int32_t count)
     f.count = count;
     f.levels = -1;
     f.bits = NonDecreasingNoNaN(node->grid, node->num_points) ? kGridSorted : 0u;
+    f.cell_hint = 0;
     return f;
 }
+
+namespace {
 
 bool CachesMade(const TableNode *node, int32_t levels)
 {
@@ -116,14 +119,9 @@ void ClearNodeFacts(double *lower_vals, int32_t count)
     new (lower_vals + count) NodeFacts{};
 }
 
-bool GridSorted(TableNode *node, int32_t count)
-{
-    return (CurrentFacts(node, count).bits & kGridSorted) != 0;
-}
-
 uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels)
 {
-    NodeFacts &f = CurrentFacts(node, count);
+    NodeFacts &f = CurrentNodeFacts(node, count);
     if (!(f.bits & kTreeKnown) || f.levels != levels) {
         f.bits = (f.bits & kGridSorted) | kTreeKnown | WorkOutTreeFacts(node, count, levels);
         f.levels = levels;
@@ -133,6 +131,6 @@ uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels)
 
 void ForgetTreeFacts(TableNode *node, int32_t count)
 {
-    NodeFacts &f = CurrentFacts(node, count);
+    NodeFacts &f = CurrentNodeFacts(node, count);
     f.bits &= ~(kTreeKnown | kUniform | kDeepReady);
 }

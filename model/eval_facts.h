@@ -31,6 +31,10 @@ struct NodeFacts {
     int32_t count;
     int32_t levels;
     uint32_t bits; // FactBit
+    // Not a fact: the bracket of the last input placed inside this sorted
+    // grid (0: none), which evaluation tries first.  Written by every
+    // evaluation that places an input here.
+    int32_t cell_hint;
 };
 
 enum FactBit : uint32_t {
@@ -53,9 +57,10 @@ constexpr int32_t kFactDoubles =
 // kFactDoubles) as holding no facts.
 void ClearNodeFacts(double *lower_vals, int32_t count);
 
-// True when the grid of node, evaluable at count with its caches made, is
-// non-decreasing and free of NaN.
-bool GridSorted(TableNode *node, int32_t count);
+// The facts of node, evaluable at count with its caches made, with a
+// current tag: a stale record is started afresh (the grid's order worked
+// out again, the subtree facts and the cell hint dropped).
+NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count);
 
 // The subtree facts (FactBit) of node, evaluable at count with `levels`
 // levels below and its caches made; worked out on first need and after

@@ -145,15 +145,29 @@ inline int32_t BracketWithSegment(double t, const double *x, int32_t n,
 // point not below t is the first of the run of points equal to t that ends
 // at the bracket, so EvalSpline's segment ends one point before the
 // bracket unless t equals the point before it.
+inline int32_t SegmentOfBracketSorted(double t, const double *x, int32_t i)
+{
+    const bool on_point = i >= 2 && t <= x[i - 1];
+    return (on_point ? FirstStopSorted<Stop::NotAbove>(t, x, 1, i) : i) - 1;
+}
+
 inline int32_t BracketWithSegmentSorted(double t, const double *x, int32_t n,
                                         int32_t *segment)
 {
     const int32_t i = FirstStopSorted<Stop::Below>(t, x, 0, n);
-    if (i == 0 || i == n)
-        return i;
-    const bool on_point = i >= 2 && t <= x[i - 1];
-    *segment = (on_point ? FirstStopSorted<Stop::NotAbove>(t, x, 1, i) : i) - 1;
+    if (i > 0 && i < n)
+        *segment = SegmentOfBracketSorted(t, x, i);
     return i;
+}
+
+// True when cell `hint` brackets t, x[hint-1] <= t < x[hint] with
+// 0 < hint < n.  On a non-decreasing grid every point before hint is then
+// <= t, so hint is exactly BracketIndex(t, x, n); NaN never passes.  Two
+// comparisons: a remembered cell costs a stream that jumps about almost
+// nothing, and spares a stream that walks the whole search.
+inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
+{
+    return hint > 0 && hint < n && x[hint - 1] <= t && t < x[hint];
 }
 
 // t matches a grid point when it lies closer than the machine epsilon

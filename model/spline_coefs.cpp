@@ -115,12 +115,21 @@ int32_t SegmentPoints(int32_t n, int32_t k, int32_t kind, int32_t *points)
 void BuildSegmentCoefs(const double *x, const double *y, double *c, int32_t n,
                        int32_t k, int32_t kind)
 {
-    // Knots k and k+1 are interior knots of the window exactly when they
-    // are interior knots of the axis, and the junction rule reads only the
-    // neighbouring control values, so the window yields them bit for bit.
-    const int32_t first = k > 0 ? k - 1 : 0;
-    const int32_t last = k + 2 < n ? k + 2 : n - 1;
-    BuildSplineCoefs(x + first, y + first, c + 3 * first, last - first + 1);
+    // The entries BuildSplineCoefs makes, each from the same operands: the
+    // segment's two inner control values, and each of its knots either an
+    // end value or the junction of the inner control values around it.
+    c[3 * k + 1] = ChordThird(y[k], y[k + 1]);
+    c[3 * k + 2] = ChordThird(y[k + 1], y[k]);
+    if (k == 0)
+        c[0] = y[0];
+    else
+        c[3 * k] = Junction(ChordThird(y[k], y[k - 1]), c[3 * k + 1],
+                            x[k + 1] - x[k - 1], x[k] - x[k - 1]);
+    if (k + 2 == n)
+        c[3 * k + 3] = y[k + 1];
+    else
+        c[3 * k + 3] = Junction(c[3 * k + 2], ChordThird(y[k + 1], y[k + 2]),
+                                x[k + 2] - x[k], x[k + 1] - x[k]);
     if (!HasEndCondition(n, kind))
         return;
     const VirtualSegments v = VirtualSegmentsOf(x, y, n, kind);

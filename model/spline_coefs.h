@@ -34,8 +34,7 @@ int32_t SegmentPoints(int32_t n, int32_t k, int32_t kind, int32_t *points);
 
 // Computes the four control values coefs[3k .. 3k+3] of segment k exactly
 // as BuildSplineCoefs followed by ApplyEndCondition(kind) would, reading
-// values only at SegmentPoints(n, k, kind).  Other entries of coefs in
-// that neighbourhood are overwritten with values of no meaning.
+// values only at SegmentPoints(n, k, kind), and writes no other entry.
 void BuildSegmentCoefs(const double *grid, const double *values, double *coefs,
                        int32_t n, int32_t k, int32_t kind);
 

@@ -281,11 +281,11 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     return true;
 }
 
-// Maps the level's input and brackets it on node's grid; sorted says the
-// grid is non-decreasing and free of NaN, where bisection gives the
-// scan's bracket.
+// Maps the level's input and brackets it on node's grid.  Where the facts
+// say the grid is non-decreasing and free of NaN, the remembered cell and
+// then bisection give the scan's bracket; elsewhere the scan runs.
 Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
-                     bool sorted)
+                     NodeFacts &facts)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
@@ -293,13 +293,19 @@ Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
     const double t = p.mapped.t;
     // A node that splines takes EvalSpline's segment from the same search.
     const bool splines = node->children ? e.deep : e.spline_leaves;
-    if (splines) {
-        p.i = sorted ? BracketWithSegmentSorted(t, x, n, &p.segment)
-                     : BracketWithSegment(t, x, n, &p.segment);
+    if (!(facts.bits & kGridSorted)) {
+        p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
+    } else if (CellHolds(t, x, n, facts.cell_hint)) {
+        p.i = facts.cell_hint;
+        if (splines)
+            p.segment = SegmentOfBracketSorted(t, x, p.i);
     } else {
-        p.i = sorted ? BracketIndexSorted(t, x, n) : BracketIndex(t, x, n);
+        p.i = splines ? BracketWithSegmentSorted(t, x, n, &p.segment)
+                      : BracketIndexSorted(t, x, n);
     }
     p.inside = n >= 2 && p.i > 0 && p.i < n;
+    if (p.inside)
+        facts.cell_hint = p.i;
     return p;
 }
 
@@ -315,7 +321,7 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
             FillNaN(e, out, at);
             return;
         }
-        place = PlaceInput(node, e, at.level, GridSorted(node, e.count));
+        place = PlaceInput(node, e, at.level, CurrentNodeFacts(node, e.count));
     }
     const int32_t n = node->num_points;
     const MappedInput &mapped = place.mapped;
@@ -464,9 +470,9 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     const bool prepared = PrepareTreeCaches(node, count, levels, e.deep);
     Placement plan[kMaxPlanLevels];
     if (levels < kMaxPlanLevels && Planned(node, count, levels, e.deep, prepared)) {
-        const TableNode *chain = node;
+        TableNode *chain = node;
         for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
-            plan[j] = PlaceInput(chain, e, level + j, true);
+            plan[j] = PlaceInput(chain, e, level + j, CurrentNodeFacts(chain, count));
         e.plan = plan;
         if (TryLean(node, e, out, level, levels))
             return 0;
