@@ -53,6 +53,13 @@ NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count)
     f.levels = -1;
     f.bits = NonDecreasingNoNaN(node->grid, node->num_points) ? kGridSorted : 0u;
     f.cell_hint = 0;
+    f.cell_scale = NAN;
+    const int32_t n = node->num_points;
+    if ((f.bits & kGridSorted) && n >= 2) {
+        const double scale = (n - 1) / (node->grid[n - 1] - node->grid[0]);
+        if (std::isfinite(scale))
+            f.cell_scale = scale;
+    }
     return f;
 }
 

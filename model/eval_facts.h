@@ -35,6 +35,9 @@ struct NodeFacts {
     // grid (0: none), which evaluation tries first.  Written by every
     // evaluation that places an input here.
     int32_t cell_hint;
+    // (n - 1) / (x[n-1] - x[0]) of a sorted grid, for GuessCell (NaN where
+    // the grid gives no guess).
+    double cell_scale;
 };
 
 enum FactBit : uint32_t {

@@ -170,6 +170,48 @@ inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
     return hint > 0 && hint < n && x[hint - 1] <= t && t < x[hint];
 }
 
+// A guess at t's cell from the mean spacing, scale = (n - 1) / (x[n-1] -
+// x[0]): a cell in [1, n-1], or 0 when t lies outside [x[0], x[n-1]) or is
+// NaN, or scale is not finite (the quotient is tested before it becomes an
+// integer).  Only a starting point: the search below checks it.
+inline int32_t GuessCell(double t, const double *x, int32_t n, double scale)
+{
+    const double q = (t - x[0]) * scale;
+    if (!(q >= 0 && q < n - 1))
+        return 0;
+    return static_cast<int32_t>(q) + 1;
+}
+
+// BracketIndexSorted searched outward from the guessed cell g (0: none):
+// steps of 1, 2, 4, ... away from it until a point on the far side of t
+// bounds the bracket, then bisection between the last two steps.  On a
+// non-decreasing, NaN-free grid every step keeps the bracket inside the
+// bounds, so the result is the scan's; the cost grows with the log of the
+// guess's distance, not of n.
+inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
+{
+    if (g == 0)
+        return FirstStopSorted<Stop::Below>(t, x, 0, n);
+    if (t < x[g]) {
+        // The bracket is at most g: x[g] already stops the scan.
+        int32_t hi = g, step = 1;
+        while (hi - step >= 0 && t < x[hi - step]) {
+            hi -= step;
+            step *= 2;
+        }
+        const int32_t lo = hi - step >= 0 ? hi - step + 1 : 0;
+        return FirstStopSorted<Stop::Below>(t, x, lo, hi + 1);
+    }
+    // The bracket lies beyond g.
+    int32_t lo = g, step = 1;
+    while (lo + step < n && !(t < x[lo + step])) {
+        lo += step;
+        step *= 2;
+    }
+    const int32_t end = lo + step < n ? lo + step + 1 : n;
+    return FirstStopSorted<Stop::Below>(t, x, lo + 1, end);
+}
+
 // t matches a grid point when it lies closer than the machine epsilon
 // 2^-52, an absolute tolerance: above magnitude 1 only equality matches.
 inline bool GridPointMatch(double t, double xk)

@@ -284,45 +284,45 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 // Maps the level's input and brackets it on node's grid.  Where the facts
 // say the grid is non-decreasing and free of NaN, the remembered cell and
 // then bisection give the scan's bracket; elsewhere the scan runs.
-Placement PlaceInput(const TableNode *node, const Evaluation &e, int32_t level,
-                     NodeFacts &facts)
+// Fills p in place: a Placement handed back by value would be written
+// field by field and read back whole, a stalled store forward per call.
+inline void PlaceInput(Placement &p, const TableNode *node, const Evaluation &e,
+                       int32_t level, NodeFacts &facts)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
-    Placement p{MapInput(e.in[level], x, n, e.kinds[level]), 0, -1, false};
+    p.mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    p.segment = -1;
     const double t = p.mapped.t;
     // A node that splines takes EvalSpline's segment from the same search.
     const bool splines = node->children ? e.deep : e.spline_leaves;
     if (!(facts.bits & kGridSorted)) {
         p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
-    } else if (CellHolds(t, x, n, facts.cell_hint)) {
-        p.i = facts.cell_hint;
-        if (splines)
-            p.segment = SegmentOfBracketSorted(t, x, p.i);
     } else {
-        p.i = splines ? BracketWithSegmentSorted(t, x, n, &p.segment)
-                      : BracketIndexSorted(t, x, n);
+        p.i = CellHolds(t, x, n, facts.cell_hint)
+                  ? facts.cell_hint
+                  : BracketNear(t, x, n, GuessCell(t, x, n, facts.cell_scale));
+        if (splines && p.i > 0 && p.i < n)
+            p.segment = SegmentOfBracketSorted(t, x, p.i);
     }
     p.inside = n >= 2 && p.i > 0 && p.i < n;
     if (p.inside)
         facts.cell_hint = p.i;
-    return p;
 }
 
 // One node, at.below being the L its parent expects of it.
 void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
 {
-    Placement place;
-    if (e.plan) {
-        place = e.plan[at.level - e.plan_level];
-    } else {
+    Placement own;
+    if (!e.plan) {
         if (!Evaluable(node, e.count, at.below) ||
             !MakeEvalCaches(node, e.count, at.below)) {
             FillNaN(e, out, at);
             return;
         }
-        place = PlaceInput(node, e, at.level, CurrentNodeFacts(node, e.count));
+        PlaceInput(own, node, e, at.level, CurrentNodeFacts(node, e.count));
     }
+    const Placement &place = e.plan ? e.plan[at.level - e.plan_level] : own;
     const int32_t n = node->num_points;
     const MappedInput &mapped = place.mapped;
     const double t = mapped.t;
@@ -472,7 +472,7 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     if (levels < kMaxPlanLevels && Planned(node, count, levels, e.deep, prepared)) {
         TableNode *chain = node;
         for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
-            plan[j] = PlaceInput(chain, e, level + j, CurrentNodeFacts(chain, count));
+            PlaceInput(plan[j], chain, e, level + j, CurrentNodeFacts(chain, count));
         e.plan = plan;
         if (TryLean(node, e, out, level, levels))
             return 0;
