@@ -5,27 +5,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
 
 #include "model/flat_table.h"
 #include "model/tree_shape.h"
 
 namespace {
-
-constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
-
-NodeFacts *FactsOf(TableNode *node, int32_t count)
-{
-    return std::launder(reinterpret_cast<NodeFacts *>(node->lower_vals + count));
-}
-
-bool TagMatches(const NodeFacts &f, const TableNode *node, int32_t count)
-{
-    return f.magic == kFactsMagic && f.grid == node->grid &&
-           f.children == node->children && f.values == node->values &&
-           f.coefs == node->coefs && f.num_points == node->num_points &&
-           f.count == count;
-}
 
 bool NonDecreasingNoNaN(const double *x, int32_t n)
 {
@@ -38,11 +22,9 @@ bool NonDecreasingNoNaN(const double *x, int32_t n)
 
 } // namespace
 
-NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count)
+NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
 {
-    NodeFacts &f = *FactsOf(node, count);
-    if (TagMatches(f, node, count))
-        return f;
+    NodeFacts &f = FactsRecord(node, count);
     f.magic = kFactsMagic;
     f.grid = node->grid;
     f.children = node->children;
@@ -102,7 +84,7 @@ void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
         CheckSubtree(w, &node->children[k], depth + 1, levels - 1);
 }
 
-uint32_t WorkOutTreeFacts(TableNode *node, int32_t count, int32_t levels)
+uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 {
     Walk w;
     w.count = count;
@@ -126,13 +108,10 @@ void ClearNodeFacts(double *lower_vals, int32_t count)
     new (lower_vals + count) NodeFacts{};
 }
 
-uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels)
+uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t levels)
 {
-    NodeFacts &f = CurrentNodeFacts(node, count);
-    if (!(f.bits & kTreeKnown) || f.levels != levels) {
-        f.bits = (f.bits & kGridSorted) | kTreeKnown | WorkOutTreeFacts(node, count, levels);
-        f.levels = levels;
-    }
+    f.bits = (f.bits & kGridSorted) | kTreeKnown | UniformityOf(node, count, levels);
+    f.levels = levels;
     return f.bits;
 }
 

@@ -17,6 +17,7 @@
 #define TARSOLIN_EVAL_FACTS_H
 
 #include <cstdint>
+#include <new>
 
 #include "tarsolin.h"
 
@@ -60,15 +61,47 @@ constexpr int32_t kFactDoubles =
 // kFactDoubles) as holding no facts.
 void ClearNodeFacts(double *lower_vals, int32_t count);
 
+constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
+
+// The record after lower_vals[count]; meaningful only while its tag holds.
+inline NodeFacts &FactsRecord(TableNode *node, int32_t count)
+{
+    return *std::launder(reinterpret_cast<NodeFacts *>(node->lower_vals + count));
+}
+
+inline bool TagMatches(const NodeFacts &f, const TableNode *node, int32_t count)
+{
+    return f.magic == kFactsMagic && f.grid == node->grid &&
+           f.children == node->children && f.values == node->values &&
+           f.coefs == node->coefs && f.num_points == node->num_points &&
+           f.count == count;
+}
+
+// Starts node's record afresh: the tag, the grid's order, no subtree
+// facts, no cell hint.
+NodeFacts &RenewNodeFacts(TableNode *node, int32_t count);
+
 // The facts of node, evaluable at count with its caches made, with a
-// current tag: a stale record is started afresh (the grid's order worked
-// out again, the subtree facts and the cell hint dropped).
-NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count);
+// current tag (a stale record is renewed).
+inline NodeFacts &CurrentNodeFacts(TableNode *node, int32_t count)
+{
+    NodeFacts &f = FactsRecord(node, count);
+    return TagMatches(f, node, count) ? f : RenewNodeFacts(node, count);
+}
+
+// Works out the subtree facts of f's node (below).
+uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t levels);
 
 // The subtree facts (FactBit) of node, evaluable at count with `levels`
 // levels below and its caches made; worked out on first need and after
 // ForgetTreeFacts.
-uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels);
+inline uint32_t TreeFacts(TableNode *node, int32_t count, int32_t levels)
+{
+    NodeFacts &f = CurrentNodeFacts(node, count);
+    if ((f.bits & kTreeKnown) && f.levels == levels)
+        return f.bits;
+    return WorkOutTreeFacts(node, f, count, levels);
+}
 
 // Drops the subtree facts of node (its caches were just made or extended).
 void ForgetTreeFacts(TableNode *node, int32_t count);

@@ -30,6 +30,10 @@ struct Placement {
     int32_t i;       // BracketIndex of mapped.t
     int32_t segment; // EvalSpline's segment, when the node splines and 0 < i < n
     bool inside;     // 0 < i < n on an axis of two or more points
+    // The grid placed on.  In a plan every node of the depth has these
+    // points bit for bit, and reading them here spares a cache line per
+    // node visited.
+    const double *x;
 };
 
 // A tree is placed once per depth (the plan) when it is at most this deep.
@@ -293,6 +297,7 @@ inline void PlaceInput(Placement &p, const TableNode *node, const Evaluation &e,
     const double *x = node->grid;
     p.mapped = MapInput(e.in[level], x, n, e.kinds[level]);
     p.segment = -1;
+    p.x = x;
     const double t = p.mapped.t;
     // A node that splines takes EvalSpline's segment from the same search.
     const bool splines = node->children ? e.deep : e.spline_leaves;
@@ -359,7 +364,7 @@ template <int R>
 LeanResult<R> EvalLean(const TableNode *node, const Placement *place, bool spline_leaf)
 {
     LeanResult<R> r;
-    const double *x = node->grid;
+    const double *x = place->x;
     const int32_t i = place->i;
     const double t = place->mapped.t;
     if constexpr (R == 0) {
