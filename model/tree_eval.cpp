@@ -34,6 +34,7 @@ struct Placement {
     // points bit for bit, and reading them here spares a cache line per
     // node visited.
     const double *x;
+    int32_t kind; // the level's extrapolation kind
 };
 
 // A tree is placed once per depth (the plan) when it is at most this deep.
@@ -298,6 +299,7 @@ inline void PlaceInput(Placement &p, const TableNode *node, const Evaluation &e,
     p.mapped = MapInput(e.in[level], x, n, e.kinds[level]);
     p.segment = -1;
     p.x = x;
+    p.kind = e.kinds[level];
     const double t = p.mapped.t;
     // A node that splines takes EvalSpline's segment from the same search.
     const bool splines = node->children ? e.deep : e.spline_leaves;
@@ -346,13 +348,15 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
 // --- The lean path ------------------------------------------------------
 
 // The lean path: a planned tree of one dependent and at most
-// kLeanLevels + 1 levels, linear along every interior axis (NoSpline,
-// LastSpline and every code but DeepSpline and Lookup), the input inside
+// kLeanLevels + 1 levels, under every type but Lookup, the input inside
 // the grid at every level.  Each node returns its value and the
 // derivatives of its subtree's levels in registers, with the same
-// arithmetic, in the same order, as EvalLinear, EvalSplineLeaf and
-// CorrectSigns; nothing is checked per node and no cache is touched.
+// arithmetic, in the same order, as EvalLinear, EvalSplineLeaf,
+// EvalDeepSpline and CorrectSigns; nothing is checked per node, and only
+// the deep-spline window goes through the node's caches.
 constexpr int32_t kLeanLevels = 3;
+
+enum class LeanMode { Linear, SplineLeaves, Deep };
 
 template <int R> // levels below the node
 struct LeanResult {
@@ -361,14 +365,46 @@ struct LeanResult {
 };
 
 template <int R>
-LeanResult<R> EvalLean(const TableNode *node, const Placement *place, bool spline_leaf)
+LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode);
+
+// DeepSpline at an interior node: the children of the segment's window,
+// their values and derivatives gathered in the node's caches for the
+// segment's coefficients, as EvalDeepSpline does on a planned tree.
+template <int R>
+void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &r)
+{
+    const double *x = place->x;
+    const double t = place->mapped.t;
+    const int32_t n = node->num_points, k = place->segment;
+    int32_t window[6];
+    const int32_t points = SegmentPoints(n, k, place->kind, window);
+    double *vals = node->child_vals[0];
+    for (int32_t p = 0; p < points; ++p) {
+        const int32_t c = window[p];
+        const LeanResult<R - 1> child = EvalLean<R - 1>(&node->children[c], place + 1, LeanMode::Deep);
+        vals[c] = child.value;
+        for (int j = 0; j < R; ++j)
+            node->child_derivs[j][0][c] = child.slopes[j];
+    }
+    double *coefs = node->coefs[0];
+    BuildSegmentCoefs(x, vals, coefs, n, k, place->kind);
+    r.value = SplineAt(&r.slopes[0], x, coefs, t, k);
+    for (int j = 0; j < R; ++j) {
+        BuildSegmentCoefs(x, node->child_derivs[j][0], coefs, n, k, place->kind);
+        double unused_slope;
+        r.slopes[1 + j] = SplineAt(&unused_slope, x, coefs, t, k);
+    }
+}
+
+template <int R>
+LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode)
 {
     LeanResult<R> r;
     const double *x = place->x;
     const int32_t i = place->i;
     const double t = place->mapped.t;
     if constexpr (R == 0) {
-        if (spline_leaf) {
+        if (mode != LeanMode::Linear) {
             r.value = SplineAt(&r.slopes[0], x, node->coefs[0], t, place->segment);
         } else {
             const double *v = node->values[0];
@@ -376,9 +412,11 @@ LeanResult<R> EvalLean(const TableNode *node, const Placement *place, bool splin
             r.value = s.value;
             r.slopes[0] = s.slope;
         }
+    } else if (mode == LeanMode::Deep) {
+        EvalLeanDeep<R>(node, place, r);
     } else {
-        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, spline_leaf);
-        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, spline_leaf);
+        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
+        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
         const double f = (t - x[i - 1]) / (x[i] - x[i - 1]);
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
@@ -408,25 +446,27 @@ void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t
 bool TryLean(const TableNode *node, const Evaluation &e, double *out, int32_t level,
              int32_t levels)
 {
-    if (e.count != 1 || levels > kLeanLevels || e.deep || e.lookup)
+    if (e.count != 1 || levels > kLeanLevels || e.lookup)
         return false;
     for (int32_t j = 0; j <= levels; ++j) {
         if (!e.plan[j].inside)
             return false;
     }
-    const bool spline = e.spline_leaves;
+    const LeanMode mode = e.deep            ? LeanMode::Deep
+                            : e.spline_leaves ? LeanMode::SplineLeaves
+                                              : LeanMode::Linear;
     switch (levels) {
     case 0:
-        WriteLean(EvalLean<0>(node, e.plan, spline), e, out, level);
+        WriteLean(EvalLean<0>(node, e.plan, mode), e, out, level);
         break;
     case 1:
-        WriteLean(EvalLean<1>(node, e.plan, spline), e, out, level);
+        WriteLean(EvalLean<1>(node, e.plan, mode), e, out, level);
         break;
     case 2:
-        WriteLean(EvalLean<2>(node, e.plan, spline), e, out, level);
+        WriteLean(EvalLean<2>(node, e.plan, mode), e, out, level);
         break;
     default:
-        WriteLean(EvalLean<3>(node, e.plan, spline), e, out, level);
+        WriteLean(EvalLean<3>(node, e.plan, mode), e, out, level);
         break;
     }
     return true;
