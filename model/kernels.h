@@ -195,20 +195,21 @@ inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
     if (t < x[g]) {
         // The bracket is at most g: x[g] already stops the scan.
         int32_t hi = g, step = 1;
-        while (hi - step >= 0 && t < x[hi - step]) {
+        while (step <= hi && t < x[hi - step]) {
             hi -= step;
             step *= 2;
         }
-        const int32_t lo = hi - step >= 0 ? hi - step + 1 : 0;
+        const int32_t lo = step <= hi ? hi - step + 1 : 0;
         return FirstStopSorted<Stop::Below>(t, x, lo, hi + 1);
     }
-    // The bracket lies beyond g.
+    // The bracket lies beyond g.  Steps are compared with the room left,
+    // so that no index sum can overflow on the longest axis.
     int32_t lo = g, step = 1;
-    while (lo + step < n && !(t < x[lo + step])) {
+    while (step < n - lo && !(t < x[lo + step])) {
         lo += step;
         step *= 2;
     }
-    const int32_t end = lo + step < n ? lo + step + 1 : n;
+    const int32_t end = step < n - lo ? lo + step + 1 : n;
     return FirstStopSorted<Stop::Below>(t, x, lo + 1, end);
 }
 
