@@ -323,7 +323,7 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
     Placement own;
     if (!e.plan) {
         if (!Evaluable(node, e.count, at.below) ||
-            !MakeEvalCaches(node, e.count, at.below)) {
+            !EnsureEvalCaches(node, e.count, at.below)) {
             FillNaN(e, out, at);
             return;
         }
