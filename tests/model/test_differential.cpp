@@ -296,92 +296,90 @@ void SetKinds(Rng &r, Runner &run, TableModel &m)
     PropagateExtrap(&m.root, run.kinds.back());
 }
 
+// One parameter code, its refusal line (if any) swallowed.
+int32_t Code(TableModel &m, int32_t code, int32_t v = 0, double *data = nullptr)
+{
+    ParamValue pv{v, data};
+    testing::internal::CaptureStdout();
+    const int32_t result = ModelParam(code, &pv, &m);
+    testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// Code 111 with a malloc'd array, released here when refused.
+void Deliver(TableModel &m, int32_t n, double *array)
+{
+    if (Code(m, Data, n, array) != 0)
+        free(array);
+}
+
+// Moves the cursor (codes 109) to the node at path, one child index per
+// level below the root, and returns that node.
+TableNode *CursorTo(TableModel &m, const std::vector<int32_t> &path)
+{
+    Code(m, Ind, 1);
+    TableNode *node = &m.root;
+    for (size_t level = 0; level < path.size(); ++level) {
+        for (int32_t step = 0; step <= path[level]; ++step)
+            Code(m, Ind, int32_t(level) + 2);
+        node = &node->children[path[level]];
+    }
+    return node;
+}
+
 // Codes 109-111 between evaluations: the cursor walks to a random leaf,
 // and one of its dependents is delivered again with fresh values, or the
 // leaf's axis is defined anew (its dependents NaN until delivered).
 void Redeliver(Rng &r, TableModel &m)
 {
-    const auto call = [&](int32_t code, int32_t v, double *data) {
-        ParamValue pv{v, data};
-        testing::internal::CaptureStdout();
-        const int32_t result = ModelParam(code, &pv, &m);
-        testing::internal::GetCapturedStdout();
-        return result;
-    };
-    call(Ind, 1, nullptr);
-    TableNode *node = &m.root;
-    for (int32_t level = 1; level < m.num_inds; ++level) {
-        const int32_t k = r.Int(0, node->num_points - 1);
-        for (int32_t step = 0; step <= k; ++step)
-            call(Ind, level + 1, nullptr);
-        node = &node->children[k];
+    std::vector<int32_t> path;
+    for (const TableNode *node = &m.root; node->children;) {
+        path.push_back(r.Int(0, node->num_points - 1));
+        node = &node->children[path.back()];
     }
-    const int32_t n = node->num_points;
-    const auto fresh = [&](bool grid) {
-        auto *a = static_cast<double *>(malloc(sizeof(double) * n));
+    TableNode *leaf = CursorTo(m, path);
+    const int32_t n = leaf->num_points;
+    auto *fresh = static_cast<double *>(malloc(sizeof(double) * n));
+    if (r.Chance(0.3)) {
         double at = r.Real(-2, 0);
         for (int32_t p = 0; p < n; ++p)
-            a[p] = grid ? (at += r.Real(0.1, 1)) : DrawValue(r);
-        return a;
-    };
-    if (r.Chance(0.3)) {
-        double *grid = fresh(true);
-        if (call(Data, n, grid) != 0)
-            free(grid);
+            fresh[p] = at += r.Real(0.1, 1);
+        Deliver(m, n, fresh);
         return;
     }
-    call(Dep, r.Int(1, node->num_deps), nullptr);
-    double *values = fresh(false);
-    if (call(Data, n, values) != 0)
-        free(values);
+    for (int32_t p = 0; p < n; ++p)
+        fresh[p] = DrawValue(r);
+    Code(m, Dep, r.Int(1, leaf->num_deps));
+    Deliver(m, n, fresh);
 }
 
-// Fills every dependent of every leaf that a redefined axis left empty.
+// Fills every dependent of every leaf that a redefined axis left empty,
+// through the same codes.
 void CompleteLeaves(TableModel &m)
 {
-    // Delivered through the same codes, leaf by leaf.
-    const auto call = [&](int32_t code, int32_t v, double *data) {
-        ParamValue pv{v, data};
-        testing::internal::CaptureStdout();
-        const int32_t result = ModelParam(code, &pv, &m);
-        testing::internal::GetCapturedStdout();
-        return result;
-    };
-    std::vector<TableNode *> leaves;
-    std::vector<std::vector<int32_t>> paths;
-    std::function<void(TableNode *, std::vector<int32_t> &)> collect =
-        [&](TableNode *node, std::vector<int32_t> &p) {
-            if (!node->children) {
-                for (int32_t d = 0; d < node->num_deps; ++d) {
-                    if (node->values && !node->values[d]) {
-                        leaves.push_back(node);
-                        paths.push_back(p);
-                        break;
-                    }
-                }
-                return;
-            }
-            for (int32_t k = 0; k < node->num_points; ++k) {
-                p.push_back(k);
-                collect(&node->children[k], p);
-                p.pop_back();
-            }
-        };
-    std::vector<int32_t> p;
-    collect(&m.root, p);
-    for (size_t l = 0; l < leaves.size(); ++l) {
-        call(Ind, 1, nullptr);
-        for (size_t level = 0; level < paths[l].size(); ++level) {
-            for (int32_t step = 0; step <= paths[l][level]; ++step)
-                call(Ind, int32_t(level) + 2, nullptr);
+    std::vector<std::vector<int32_t>> empty;
+    std::vector<int32_t> path;
+    std::function<void(const TableNode *)> collect = [&](const TableNode *node) {
+        if (!node->children) {
+            if (node->values && node->num_deps > 0 && !node->values[0])
+                empty.push_back(path);
+            return;
         }
-        for (int32_t d = 0; d < leaves[l]->num_deps; ++d) {
-            call(Dep, d + 1, nullptr);
-            auto *a = static_cast<double *>(malloc(sizeof(double) * leaves[l]->num_points));
-            for (int32_t q = 0; q < leaves[l]->num_points; ++q)
-                a[q] = q * 0.5 - d;
-            if (call(Data, leaves[l]->num_points, a) != 0)
-                free(a);
+        for (int32_t k = 0; k < node->num_points; ++k) {
+            path.push_back(k);
+            collect(&node->children[k]);
+            path.pop_back();
+        }
+    };
+    collect(&m.root);
+    for (const std::vector<int32_t> &at : empty) {
+        TableNode *leaf = CursorTo(m, at);
+        for (int32_t d = 0; d < leaf->num_deps; ++d) {
+            Code(m, Dep, d + 1);
+            auto *values = static_cast<double *>(malloc(sizeof(double) * leaf->num_points));
+            for (int32_t q = 0; q < leaf->num_points; ++q)
+                values[q] = q * 0.5 - d;
+            Deliver(m, leaf->num_points, values);
         }
     }
 }
