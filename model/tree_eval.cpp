@@ -472,18 +472,21 @@ bool TryLean(const TableNode *node, const Evaluation &e, double *out, int32_t le
     return true;
 }
 
-// True when node's tree is uniform (eval_facts.h), and under DeepSpline
-// has its deep caches too: then one placement per depth serves the whole
-// tree.  The facts are read only once node is known evaluable at count,
-// with its caches made; prepared says caches were just made below it.
-bool Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bool prepared)
+// node's facts when its tree is uniform (eval_facts.h), and under
+// DeepSpline has its deep caches too: then one placement per depth serves
+// the whole tree.  Null otherwise.  The facts are read only once node is
+// known evaluable at count, with its caches made; prepared says caches
+// were just made below it.
+NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bool prepared)
 {
     if (!Evaluable(node, count, levels) || !node->lower_vals)
-        return false;
+        return nullptr;
     if (prepared)
         ForgetTreeFacts(node, count);
     const uint32_t facts = TreeFacts(node, count, levels);
-    return (facts & kUniform) && (!deep || (facts & kDeepReady));
+    if (!(facts & kUniform) || (deep && !(facts & kDeepReady)))
+        return nullptr;
+    return &FactsRecord(node, count);
 }
 
 } // namespace
@@ -514,9 +517,13 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
         return 0;
     const bool prepared = PrepareTreeCaches(node, count, levels, e.deep);
     Placement plan[kMaxPlanLevels];
-    if (levels < kMaxPlanLevels && Planned(node, count, levels, e.deep, prepared)) {
-        TableNode *chain = node;
-        for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
+    NodeFacts *root_facts = levels < kMaxPlanLevels
+                                ? Planned(node, count, levels, e.deep, prepared)
+                                : nullptr;
+    if (root_facts) {
+        PlaceInput(plan[0], node, e, level, *root_facts);
+        TableNode *chain = node->children;
+        for (int32_t j = 1; j <= levels; ++j, chain = chain->children)
             PlaceInput(plan[j], chain, e, level + j, CurrentNodeFacts(chain, count));
         e.plan = plan;
         if (TryLean(node, e, out, level, levels))
