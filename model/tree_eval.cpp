@@ -287,8 +287,9 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 }
 
 // Maps the level's input and brackets it on node's grid.  Where the facts
-// say the grid is non-decreasing and free of NaN, the remembered cell and
-// then bisection give the scan's bracket; elsewhere the scan runs.
+// say the grid is non-decreasing and free of NaN, the remembered cell, or
+// else the search outward from the spacing guess, gives the scan's
+// bracket; elsewhere the scan runs.
 // Fills p in place: a Placement handed back by value would be written
 // field by field and read back whole, a stalled store forward per call.
 inline void PlaceInput(Placement &p, const TableNode *node, const Evaluation &e,
