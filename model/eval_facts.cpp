@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/flat_table.h"
+#include "model/model_store.h"
 #include "model/tree_shape.h"
 
 namespace {
@@ -47,11 +48,6 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
 
 namespace {
 
-bool CachesMade(const TableNode *node, int32_t levels)
-{
-    return node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs);
-}
-
 bool DeepCachesMade(const TableNode *node, int32_t levels)
 {
     return !node->children || node->num_points < 2 ||
@@ -70,7 +66,7 @@ struct Walk {
 void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
 {
     const TableNode *ref = w.ref[depth];
-    if (!Evaluable(node, w.count, levels) || !CachesMade(node, levels) ||
+    if (!Evaluable(node, w.count, levels) || !HasEvalCaches(node, levels) ||
         node->num_points != ref->num_points ||
         (node->grid != ref->grid &&
          std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0)) {

@@ -135,12 +135,17 @@ int32_t *RangeFlags(const TableModel *model);
 // count): all of them or none.
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels);
 
+// True when node has its bracketing caches.
+inline bool HasEvalCaches(const TableNode *node, int32_t levels)
+{
+    return node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs);
+}
+
 // True when node has its bracketing caches, or they could be made.
 // Inline: evaluation asks it at every node it visits.
 inline bool EnsureEvalCaches(TableNode *node, int32_t count, int32_t levels)
 {
-    return (node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs)) ||
-           MakeEvalCaches(node, count, levels);
+    return HasEvalCaches(node, levels) || MakeEvalCaches(node, count, levels);
 }
 
 // Makes an interior node's missing deep-spline caches (coefs of count x

@@ -8,7 +8,8 @@
  * and, through its subtree, columns level+1 .. level+L (L = levels below).
  * It never touches the columns of the levels above it.
  *
- * Caches: every node gets lower_vals and upper_vals (count doubles) and,
+ * Caches: every node gets lower_vals and upper_vals (count doubles, and
+ * after lower_vals's the node's evaluation facts, eval_facts.h) and,
  * when L > 0, lower_derivs (L x count); an interior node evaluated by
  * DeepSpline also gets coefs (count x 3n-2), child_vals (count x n) and,
  * when L > 0, child_derivs (L x count x n).  Each is made once, when its
