@@ -250,21 +250,42 @@ inline int32_t SplineSegment(double t, const double *x, int32_t n)
     return j < n ? j - 1 : -1;
 }
 
-// The cubic Bezier segment k of the coefficient array c at t: value, and
-// slope through *slope.  The order of operations is part of the result.
-inline double EvalSplineSegment(double *slope, const double *x,
-                                const double *c, double t, int32_t k)
+// Where t lies on spline segment k of grid x: the segment parameter
+// s = (t - x[k]) / h and 1 / h, with h = x[k+1] - x[k].  They depend on
+// the grid and t alone, so every spline over the same points at the same
+// t may share them.
+struct SplinePoint {
+    double s;
+    double inv_h;
+};
+
+inline SplinePoint SplinePointAt(const double *x, double t, int32_t k)
 {
     const double h = x[k + 1] - x[k];
-    const double s = (t - x[k]) / h;
+    return {(t - x[k]) / h, 1 / h};
+}
+
+// The cubic Bezier segment k of the coefficient array c at the point p:
+// value, and slope through *slope.  The order of operations is part of
+// the result.
+inline double EvalSplineAt(double *slope, const double *c, int32_t k, SplinePoint p)
+{
+    const double s = p.s;
     const double p0 = c[3 * k], p1 = c[3 * k + 1], p2 = c[3 * k + 2],
                  p3 = c[3 * k + 3];
     // Power-basis coefficients of the segment in s.
     const double g = 3 * (p1 - p0);
     const double m = 3 * (p2 - p1) - g;
     const double l = p3 - p0 - 3 * (p2 - p1);
-    *slope = (g + s * (2 * m + 3 * l * s)) * (1 / h);
+    *slope = (g + s * (2 * m + 3 * l * s)) * p.inv_h;
     return p0 + s * (g + s * (m + s * l));
+}
+
+// The cubic Bezier segment k of the coefficient array c at t.
+inline double EvalSplineSegment(double *slope, const double *x,
+                                const double *c, double t, int32_t k)
+{
+    return EvalSplineAt(slope, c, k, SplinePointAt(x, t, k));
 }
 
 // The spline of coefficient array c over grid x (n points) at t: value,

@@ -35,6 +35,11 @@ struct Placement {
     // node visited.
     const double *x;
     int32_t kind; // the level's extrapolation kind
+    // The lean path's shares (TryLean fills them): the interpolation
+    // fraction of an interior linear level and the spline point of a
+    // splining one, the same for every node of the depth.
+    double fraction;
+    SplinePoint spline;
 };
 
 // A tree is placed once per depth (the plan) when it is at most this deep.
@@ -375,7 +380,6 @@ template <int R>
 void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &r)
 {
     const double *x = place->x;
-    const double t = place->mapped.t;
     const int32_t n = node->num_points, k = place->segment;
     int32_t window[6];
     const int32_t points = SegmentPoints(n, k, place->kind, window);
@@ -389,11 +393,11 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     }
     double *coefs = node->coefs[0];
     BuildSegmentCoefs(x, vals, coefs, n, k, place->kind);
-    r.value = SplineAt(&r.slopes[0], x, coefs, t, k);
+    r.value = EvalSplineAt(&r.slopes[0], coefs, k, place->spline);
     for (int j = 0; j < R; ++j) {
         BuildSegmentCoefs(x, node->child_derivs[j][0], coefs, n, k, place->kind);
         double unused_slope;
-        r.slopes[1 + j] = SplineAt(&unused_slope, x, coefs, t, k);
+        r.slopes[1 + j] = EvalSplineAt(&unused_slope, coefs, k, place->spline);
     }
 }
 
@@ -406,7 +410,7 @@ LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode m
     const double t = place->mapped.t;
     if constexpr (R == 0) {
         if (mode != LeanMode::Linear) {
-            r.value = SplineAt(&r.slopes[0], x, node->coefs[0], t, place->segment);
+            r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
         } else {
             const double *v = node->values[0];
             const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], t);
@@ -418,7 +422,7 @@ LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode m
     } else {
         const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
         const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
-        const double f = (t - x[i - 1]) / (x[i] - x[i - 1]);
+        const double f = place->fraction;
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
         const ValueSlope s = LinearSegment(lo.value, up.value, x[i - 1], x[i], t);
@@ -443,19 +447,30 @@ void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t
         e.derivs[0][level + j] = r.slopes[j];
 }
 
-// Takes the lean path when it applies (above); false otherwise.
-bool TryLean(const TableNode *node, const Evaluation &e, double *out, int32_t level,
-             int32_t levels)
+// Takes the lean path when it applies (above); false otherwise.  plan is
+// e.plan, completed here with what every node of a depth shares.
+bool TryLean(const TableNode *node, const Evaluation &e, Placement *plan, double *out,
+             int32_t level, int32_t levels)
 {
     if (e.count != 1 || levels > kLeanLevels || e.lookup)
         return false;
     for (int32_t j = 0; j <= levels; ++j) {
-        if (!e.plan[j].inside)
+        if (!plan[j].inside)
             return false;
     }
     const LeanMode mode = e.deep            ? LeanMode::Deep
                             : e.spline_leaves ? LeanMode::SplineLeaves
                                               : LeanMode::Linear;
+    for (int32_t j = 0; j <= levels; ++j) {
+        Placement &p = plan[j];
+        const double *x = p.x;
+        const double t = p.mapped.t;
+        const bool leaf = j == levels;
+        if (leaf ? mode != LeanMode::Linear : mode == LeanMode::Deep)
+            p.spline = SplinePointAt(x, t, p.segment);
+        else if (!leaf)
+            p.fraction = (t - x[p.i - 1]) / (x[p.i] - x[p.i - 1]);
+    }
     switch (levels) {
     case 0:
         WriteLean(EvalLean<0>(node, e.plan, mode), e, out, level);
@@ -527,7 +542,7 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
         for (int32_t j = 1; j <= levels; ++j, chain = chain->children)
             PlaceInput(plan[j], chain, e, level + j, CurrentNodeFacts(chain, count));
         e.plan = plan;
-        if (TryLean(node, e, out, level, levels))
+        if (TryLean(node, e, plan, out, level, levels))
             return 0;
     }
     EvalNode(node, e, out, {level, levels});
