@@ -90,11 +90,11 @@ constexpr int32_t kBisectFrom = 16;
 // the scan's result, in about log2(n - begin) comparisons without a
 // data-dependent branch.  On any other grid the result is unspecified.
 template <Stop stop>
-inline int32_t FirstStopSorted(double t, const double *x, int32_t begin, int32_t n)
+inline int32_t Bisect(double t, const double *x, int32_t begin, int32_t n)
 {
     int32_t len = n - begin;
-    if (len < kBisectFrom)
-        return FirstStop<stop>(t, x, begin, n);
+    if (len <= 0)
+        return n;
     // The answer lies in [base, base + len]; base + len means "no stop".
     const double *base = x + begin;
     while (len > 1) {
@@ -103,6 +103,14 @@ inline int32_t FirstStopSorted(double t, const double *x, int32_t begin, int32_t
         len -= half;
     }
     return static_cast<int32_t>(base - x) + (StopsAt<stop>(t, *base) ? 0 : 1);
+}
+
+// Bisect, or the blocked scan on a short stretch from the grid's start.
+template <Stop stop>
+inline int32_t FirstStopSorted(double t, const double *x, int32_t begin, int32_t n)
+{
+    return n - begin < kBisectFrom ? FirstStop<stop>(t, x, begin, n)
+                                   : Bisect<stop>(t, x, begin, n);
 }
 
 // The bracketing search: the first k with t < x[k], or n (table above).
@@ -200,7 +208,7 @@ inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
             step *= 2;
         }
         const int32_t lo = step <= hi ? hi - step + 1 : 0;
-        return FirstStopSorted<Stop::Below>(t, x, lo, hi + 1);
+        return Bisect<Stop::Below>(t, x, lo, hi + 1);
     }
     // The bracket lies beyond g.  Steps are compared with the room left,
     // so that no index sum can overflow on the longest axis.
@@ -210,7 +218,7 @@ inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
         step *= 2;
     }
     const int32_t end = step < n - lo ? lo + step + 1 : n;
-    return FirstStopSorted<Stop::Below>(t, x, lo + 1, end);
+    return Bisect<Stop::Below>(t, x, lo + 1, end);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon

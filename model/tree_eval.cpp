@@ -297,8 +297,11 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 // bracket; elsewhere the scan runs.
 // Fills p in place: a Placement handed back by value would be written
 // field by field and read back whole, a stalled store forward per call.
-inline void PlaceInput(Placement &p, const TableNode *node, const Evaluation &e,
-                       int32_t level, NodeFacts &facts)
+// Inlined into its two callers: as a call, saving and restoring registers
+// cost a third of it.
+[[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
+                                              const Evaluation &e, int32_t level,
+                                              NodeFacts &facts)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
@@ -401,8 +404,11 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     }
 }
 
+// Inlined: the lean tree of a call becomes one function, without a
+// call's register traffic per node.
 template <int R>
-LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode)
+[[gnu::always_inline]] inline LeanResult<R> EvalLean(const TableNode *node,
+                                                     const Placement *place, LeanMode mode)
 {
     LeanResult<R> r;
     const double *x = place->x;
@@ -537,10 +543,10 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
                                 ? Planned(node, count, levels, e.deep, prepared)
                                 : nullptr;
     if (root_facts) {
-        PlaceInput(plan[0], node, e, level, *root_facts);
-        TableNode *chain = node->children;
-        for (int32_t j = 1; j <= levels; ++j, chain = chain->children)
-            PlaceInput(plan[j], chain, e, level + j, CurrentNodeFacts(chain, count));
+        TableNode *chain = node;
+        for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
+            PlaceInput(plan[j], chain, e, level + j,
+                       j == 0 ? *root_facts : CurrentNodeFacts(chain, count));
         e.plan = plan;
         if (TryLean(node, e, plan, out, level, levels))
             return 0;
