@@ -55,7 +55,7 @@ bool DeepCachesMade(const TableNode *node, int32_t levels)
 }
 
 struct Walk {
-    const TableNode *ref[kMaxFlatDepth + 1]; // the first node of each depth
+    TableNode *ref[kMaxFlatDepth + 1]; // the first node of each depth
     int32_t count;
     bool uniform = true;
     bool deep_ready = true;
@@ -84,7 +84,7 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 {
     Walk w;
     w.count = count;
-    const TableNode *chain = node;
+    TableNode *chain = node;
     for (int32_t depth = 0; depth <= levels; ++depth, chain = chain->children) {
         w.ref[depth] = chain;
         if (!Evaluable(chain, count, levels - depth) ||
@@ -94,6 +94,10 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
     CheckSubtree(w, node, 0, levels);
     if (!w.uniform)
         return 0;
+    // A planned call reads the chain's records (cell hint, spacing) without
+    // checking their tags: start them right.
+    for (int32_t depth = 1; depth <= levels; ++depth)
+        CurrentNodeFacts(w.ref[depth], count);
     return kUniform | (w.deep_ready ? kDeepReady : 0u);
 }
 

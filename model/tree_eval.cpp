@@ -543,10 +543,13 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
                                 ? Planned(node, count, levels, e.deep, prepared)
                                 : nullptr;
     if (root_facts) {
+        // The chain's records were renewed with the tree facts; what they
+        // give (a cell to try, a spacing guess) is checked by the search,
+        // so they need no tag check of their own.
         TableNode *chain = node;
         for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
             PlaceInput(plan[j], chain, e, level + j,
-                       j == 0 ? *root_facts : CurrentNodeFacts(chain, count));
+                       j == 0 ? *root_facts : FactsRecord(chain, count));
         e.plan = plan;
         if (TryLean(node, e, plan, out, level, levels))
             return 0;
