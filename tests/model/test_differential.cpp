@@ -91,13 +91,15 @@ struct Table {
     int levels = 0, deps = 0;
 };
 
-void Encode(Rng &r, Table &t, const std::vector<int> &points,
+// sizes: the point counts a node's own grid is drawn with, when grids
+// are not shared and a node gets one.
+void Encode(Rng &r, Table &t, const std::vector<int> &sizes,
             const std::vector<GridKind> &kinds, bool shared,
             const std::vector<std::vector<double>> &grids, int depth)
 {
     std::vector<double> grid = grids[depth];
     if (!shared && depth > 0 && r.Chance(0.5))
-        grid = DrawGrid(r, r.Pick(std::vector<int>{1, 2, 3, 5, 18}), kinds[depth]);
+        grid = DrawGrid(r, r.Pick(sizes), kinds[depth]);
     if (int(t.first_grids.size()) <= depth)
         t.first_grids.push_back(grid);
     t.flat.push_back(double(grid.size()));
@@ -109,7 +111,7 @@ void Encode(Rng &r, Table &t, const std::vector<int> &points,
             for (int d = 0; d < t.deps; ++d)
                 t.flat.push_back(DrawValue(r));
         } else {
-            Encode(r, t, points, kinds, shared, grids, depth + 1);
+            Encode(r, t, sizes, kinds, shared, grids, depth + 1);
         }
     }
 }
@@ -125,18 +127,17 @@ Table DrawTable(Rng &r)
     t.deps = r.Int(1, 3);
     const std::vector<std::vector<int>> sizes = {
         {2, 3, 5, 17, 40, 300}, {1, 2, 4, 17, 40}, {2, 3, 6, 17}, {2, 3, 5}};
-    std::vector<int> points;
     std::vector<GridKind> kinds;
     std::vector<std::vector<double>> grids;
     for (int i = 0; i < dims; ++i) {
-        points.push_back(r.Pick(sizes[dims - 1]));
+        const int n = r.Pick(sizes[dims - 1]);
         GridKind kind = GridKind::Ascending;
         if (r.Chance(0.3))
             kind = GridKind(r.Int(1, 5));
         kinds.push_back(kind);
-        grids.push_back(DrawGrid(r, points.back(), kind));
+        grids.push_back(DrawGrid(r, n, kind));
     }
-    Encode(r, t, points, kinds, r.Chance(0.6), grids, 0);
+    Encode(r, t, sizes[dims - 1], kinds, r.Chance(0.6), grids, 0);
     return t;
 }
 
