@@ -66,6 +66,8 @@ extern "C" {
  * One axis of the table tree: an axis of input k at depth k - 1.  A node
  * owns every array it points to; Tarsolin_FreeModel releases them with the
  * tree.  The library writes every field; a host reads them at most.
+ * What the evaluation caches and an interior node's coefs hold, and their
+ * size, is unspecified: only evaluation makes, writes and reads them.
  */
 typedef struct TableNode {
     int32_t num_points;   /* grid points on this axis; 0 while an axis the
@@ -77,16 +79,15 @@ typedef struct TableNode {
     double **values;      /* leaf: values[d][p], output d at grid point p,
                              num_deps rows (rows adopted from code 111 or
                              made by the load); interior node: NULL */
-    double **coefs;       /* per output, 3*num_points-2 spline control
-                             values.  Leaf: made with the values.
-                             Interior node: NULL until the first deep-spline
-                             evaluation makes them, kept until release */
-    double *lower_vals;   /* evaluation cache (outputs of the lower
-                             bracketing child); NULL until first needed */
-    double *upper_vals;   /* evaluation cache (the upper child's) */
-    double **lower_derivs;/* evaluation cache: [level below][output] */
-    double **child_vals;  /* deep-spline cache: [output][point] */
-    double ***child_derivs; /* deep-spline cache: [level][output][point] */
+    double **coefs;       /* leaf: per output, 3*num_points-2 spline
+                             control values, made with the values.
+                             Interior node: a deep-spline evaluation cache,
+                             NULL until the first such evaluation */
+    double *lower_vals;   /* evaluation cache; NULL until first evaluation */
+    double *upper_vals;   /* evaluation cache */
+    double **lower_derivs;/* evaluation cache */
+    double **child_vals;  /* deep-spline evaluation cache */
+    double ***child_derivs; /* deep-spline evaluation cache */
     struct TableNode *children; /* interior node: num_points sub-tables,
                              child p at grid point p; leaf: NULL */
 } TableNode;
