@@ -31,6 +31,7 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -314,13 +315,13 @@ void DEV_PWLTAB::check_finite() const
             finite = std::isfinite(model_->deriv(d, k));
         if (finite)
             continue;
-        std::string at;
+        std::ostringstream at;
+        at.precision(9);
         for (int k = 0; k < num_inds(); ++k)
-            at += (k ? ", V" : "V") + std::to_string(k + 1) + "=" +
-                  std::to_string(in_[static_cast<size_t>(k)]);
+            at << (k ? ", V" : "V") << k + 1 << "=" << in_[static_cast<size_t>(k)];
         throw Exception(long_label() + ": the table gives a non-finite current "
                         "or conductance for output " + std::to_string(d + 1) +
-                        " at " + at);
+                        " at " + at.str());
     }
 }
 

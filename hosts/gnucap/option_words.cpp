@@ -88,7 +88,7 @@ std::vector<std::string> ExtrapKeywords(const std::string &text, int num_inds,
         throw std::runtime_error("extrap=" + text + " gives " +
                                  std::to_string(kinds.size()) +
                                  " kinds for a table of " +
-                                 std::to_string(num_inds) + " inputs");
+                                 std::to_string(num_inds) + " input(s)");
     return kinds;
 }
 
