@@ -327,6 +327,8 @@ void DEV_PWLTAB::check_finite() const
 
 bool DEV_PWLTAB::do_tr()
 {
+    if (!model_)
+        throw Exception(long_label() + ": no table loaded");
     evaluate();
     check_finite();
     bool converged = true;
