@@ -9,6 +9,7 @@
 #include "convert/text_to_mdx.h"
 #include "model/keyword_builder.h"
 #include "model/param_builder.h"
+#include "model/model_store.h"
 #include "model/table_model.h"
 #include "model/tree_eval.h"
 #include "tarsolin.h"

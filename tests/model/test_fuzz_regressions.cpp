@@ -10,7 +10,10 @@
 #include "../host/param_road.h"
 #include "../host/stdout_capture.h"
 #include "model/param_builder.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {

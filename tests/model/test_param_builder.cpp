@@ -16,7 +16,10 @@
 #include "model/flat_table.h"
 #include "model/param_builder.h"
 #include "model/spline_coefs.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {
