@@ -34,7 +34,7 @@ HAND_TABLES = ("resistor.tab", "nan.tab", "broken.tab", "short.tab")
 MAX_ITERATION_RATIO = 1.5
 DEFAULT_RELTOL = 1e-3  # gnucap's reltol and vntol where a netlist keeps them
 DEFAULT_VNTOL = 1e-6
-TIGHT_RELTOL = 1e-6    # the DC and AC netlists' reltol
+TIGHT_RELTOL = 1e-6    # the DC, AC and MOS transient netlists' reltol
 
 
 class Failure(Exception):
@@ -258,7 +258,7 @@ def case_mos_tran(gnucap):
     runs = both_runs(gnucap, "mos_tran.ckt", "tran")
     b, t = runs["builtin"][0][0], runs["table"][0][0]
     vd = column(b, "v(d)")
-    tol = mos_drain_tolerance(DEFAULT_RELTOL, [(5.0 - v) / RD for v in vd])
+    tol = mos_drain_tolerance(TIGHT_RELTOL, [(5.0 - v) / RD for v in vd])
     worst = compare("MOS transient v(d)", vd, column(t, "v(d)"), lambda i: tol[i])
     report("MOS transient", "v(d)", worst, max(tol))
     check_iterations("MOS transient", runs["builtin"][1], runs["table"][1])
