@@ -294,6 +294,7 @@ def case_mos_ac(gnucap):
         if abs(i - expect) > 1e-6 * expect + 1e-12:
             raise Failure("MOS AC: i1(P1) %.9g at %g Hz, expected |%.9g|" % (i, f, expect))
     print("MOS AC: operating point v(d) %.6g" % vd)
+    check_iterations("MOS operating point", runs["builtin"][1], runs["table"][1])
 
 
 def case_coupled_kcl(gnucap):
