@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "model/held_arrays.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
 #include "model/tree_shape.h"
@@ -167,6 +168,77 @@ void ReleaseCountedArrays(TableModel *model)
     model->derivs = nullptr;
 }
 
+// --- The store's own record of a model ---------------------------------------
+// tree_ind is made here, always, with room behind its num_inds + 1 entries
+// for what the store keeps of the model: the public record has no room.
+// Its place follows from num_inds, which changes only together with a new
+// tree_ind.
+
+struct StoreTrailer {
+    HeldArrays *held; // null until the first CheckAdoptable
+};
+
+size_t TrailerOffset(int32_t num_inds)
+{
+    const size_t entries = (static_cast<size_t>(num_inds) + 1) * sizeof(int32_t);
+    const size_t align = alignof(StoreTrailer);
+    return (entries + align - 1) / align * align;
+}
+
+int32_t *NewTreeInd(int32_t num_inds)
+{
+    auto *tree_ind = static_cast<int32_t *>(
+        malloc(TrailerOffset(num_inds) + sizeof(StoreTrailer)));
+    if (tree_ind) {
+        auto *trailer = reinterpret_cast<StoreTrailer *>(
+            reinterpret_cast<char *>(tree_ind) + TrailerOffset(num_inds));
+        trailer->held = nullptr;
+    }
+    return tree_ind;
+}
+
+StoreTrailer *Trailer(const TableModel *model)
+{
+    if (!model->tree_ind)
+        return nullptr;
+    return reinterpret_cast<StoreTrailer *>(reinterpret_cast<char *>(model->tree_ind) +
+                                            TrailerOffset(model->num_inds));
+}
+
+// The index of held arrays, when it has been made.
+HeldArrays *Held(const TableModel *model)
+{
+    const StoreTrailer *trailer = Trailer(model);
+    return trailer ? trailer->held : nullptr;
+}
+
+void ReleaseTreeInd(TableModel *model)
+{
+    if (StoreTrailer *trailer = Trailer(model))
+        FreeHeldArrays(trailer->held);
+    free(model->tree_ind);
+    model->tree_ind = nullptr;
+}
+
+// Releases the levels below node that lie levels_left or more levels
+// down: a node at that level that still has children becomes an
+// undefined (empty) node.  Caches of every interior node above go first.
+void ReleaseLevelsBeyond(HeldArrays *held, TableNode *node, int32_t levels_left)
+{
+    if (!node->children)
+        return;
+    ReleaseEvalCaches(node);
+    if (levels_left == 0) {
+        if (held)
+            RemoveSubtree(held, node);
+        FreeNode(node);
+        *node = TableNode{};
+        return;
+    }
+    for (int32_t p = 0; p < node->num_points; ++p)
+        ReleaseLevelsBeyond(held, &node->children[p], levels_left - 1);
+}
+
 // The workspace as this module makes it: the host's record, followed by
 // the num_inds its flags were made for.  workspace is the first member, so
 // the model's workspace pointer is the block malloc returned.
@@ -240,43 +312,86 @@ bool MakeLeafRows(TableNode *leaf)
     return true;
 }
 
-void ReplaceNode(const TreePath &path, TableNode *node, const TableNode &fresh)
+namespace {
+
+struct Nearby {
+    const TreePath *path;
+    const TableNode *node;
+    bool node_replaced;
+};
+
+bool IsNearby(const TableNode *holder, const TableNode *parent, const void *context)
+{
+    const auto *near = static_cast<const Nearby *>(context);
+    if (holder == near->node)
+        return !near->node_replaced;
+    const TreePath &path = *near->path;
+    if (path.length > 0 && parent == path.nodes[path.length - 1])
+        return true; // a sibling
+    for (int32_t i = 0; i < path.length; ++i) {
+        if (holder == path.nodes[i])
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Adoption CheckAdoptable(TableModel *model, const TreePath &path,
+                        const TableNode *node, const double *array,
+                        bool node_replaced)
+{
+    StoreTrailer *trailer = Trailer(model);
+    if (!trailer)
+        return Adoption::NoMemory; // no cursor: no code reaches here
+    if (!trailer->held) {
+        HeldArrays *held = NewHeldArrays();
+        if (!held || !AddSubtree(held, &model->root, nullptr)) {
+            FreeHeldArrays(held);
+            return Adoption::NoMemory;
+        }
+        trailer->held = held;
+    }
+    const Nearby near{&path, node, node_replaced};
+    if (AnyHolder(trailer->held, array, IsNearby, &near))
+        return Adoption::Held;
+    return ReserveHeld(trailer->held, 1) ? Adoption::Free : Adoption::NoMemory;
+}
+
+void ReplaceNode(TableModel *model, const TreePath &path, TableNode *node,
+                 const TableNode &fresh)
 {
     ReleasePathCaches(path);
+    HeldArrays *held = Held(model);
+    if (held)
+        RemoveSubtree(held, node);
     Disown(node, fresh.grid);
     FreeNode(node);
     *node = fresh;
+    if (held)
+        AddHeld(held, node->grid, node, path.length > 0 ? path.nodes[path.length - 1] : nullptr);
 }
 
-bool ReplaceLeafRow(const TreePath &path, TableNode *leaf, int32_t d,
-                    double *values, double **coefs)
+bool ReplaceLeafRow(TableModel *model, const TreePath &path, TableNode *leaf,
+                    int32_t d, double *values, double **coefs)
 {
     double *made = NewDoubles(SplineCoefCount(leaf->num_points));
     if (!made)
         return false;
     ReleasePathCaches(path);
     ReleaseEvalCaches(leaf);
-    if (leaf->values[d] != values)
+    if (leaf->values[d] != values) {
+        if (HeldArrays *held = Held(model)) {
+            RemoveHeld(held, leaf->values[d], leaf);
+            AddHeld(held, values, leaf, path.length > 0 ? path.nodes[path.length - 1] : nullptr);
+        }
         free(leaf->values[d]);
+    }
     free(leaf->coefs[d]);
     leaf->values[d] = values;
     leaf->coefs[d] = made;
     *coefs = made;
     return true;
-}
-
-void ReleaseLevelsBeyond(TableNode *node, int32_t levels_left)
-{
-    if (!node->children)
-        return;
-    ReleaseEvalCaches(node);
-    if (levels_left == 0) {
-        FreeNode(node);
-        *node = TableNode{};
-        return;
-    }
-    for (int32_t p = 0; p < node->num_points; ++p)
-        ReleaseLevelsBeyond(&node->children[p], levels_left - 1);
 }
 
 void FreeNode(TableNode *node)
@@ -298,7 +413,7 @@ void FreeNode(TableNode *node)
 bool MakeLoadArrays(TableModel *model, int32_t num_inds, int32_t num_deps)
 {
     const size_t ni = static_cast<size_t>(num_inds), nd = static_cast<size_t>(num_deps);
-    auto *tree_ind = static_cast<int32_t *>(malloc((ni + 1) * sizeof(int32_t)));
+    int32_t *tree_ind = NewTreeInd(num_inds);
     auto *kinds = static_cast<int32_t *>(malloc(ni * sizeof(int32_t)));
     auto *inputs = static_cast<double *>(calloc(ni, sizeof(double)));
     auto *outputs = static_cast<double *>(calloc(nd, sizeof(double)));
@@ -325,9 +440,8 @@ bool MakeLoadArrays(TableModel *model, int32_t num_inds, int32_t num_deps)
 
 bool ReplaceNumInds(TableModel *model, int32_t count)
 {
-    const size_t n = static_cast<size_t>(count);
-    auto *tree_ind = static_cast<int32_t *>(malloc((n + 1) * sizeof(int32_t)));
-    auto *kinds = static_cast<int32_t *>(malloc(n * sizeof(int32_t)));
+    int32_t *tree_ind = NewTreeInd(count);
+    auto *kinds = static_cast<int32_t *>(malloc(static_cast<size_t>(count) * sizeof(int32_t)));
     if (!tree_ind || !kinds) {
         free(tree_ind);
         free(kinds);
@@ -337,15 +451,20 @@ bool ReplaceNumInds(TableModel *model, int32_t count)
         ReleaseCountedArrays(model);
         ReleaseWorkspace(model);
     }
+    // The index of held arrays goes on with the tree.
+    HeldArrays *held = Held(model);
+    if (StoreTrailer *trailer = Trailer(model))
+        trailer->held = nullptr;
     // The tree stays, but not deeper than the new count: the host
     // evaluates with num_inds columns, and no cursor reaches further.
     if (count < model->num_inds)
-        ReleaseLevelsBeyond(&model->root, count - 1);
-    free(model->tree_ind);
+        ReleaseLevelsBeyond(held, &model->root, count - 1);
+    ReleaseTreeInd(model);
     free(model->extrap_kind);
     model->num_inds = count;
     model->tree_ind = tree_ind;
     model->extrap_kind = kinds;
+    Trailer(model)->held = held;
     return true;
 }
 
@@ -362,9 +481,8 @@ void ReleaseModelContents(TableModel *model)
     memset(&model->root, 0, sizeof model->root);
     ReleaseCountedArrays(model);
     ReleaseWorkspace(model);
-    free(model->tree_ind);
+    ReleaseTreeInd(model);
     free(model->extrap_kind);
-    model->tree_ind = nullptr;
     model->extrap_kind = nullptr;
     model->num_inds = 0;
     model->num_deps = 0;

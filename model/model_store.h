@@ -53,23 +53,36 @@ bool MakeAxisCopy(TableNode *node, int32_t n, const double *grid, int32_t deps);
 // False, with no row made, when one cannot be made.
 bool MakeLeafRows(TableNode *leaf);
 
-// Puts fresh (made by MakeAxis) in place of node, whose subtree is
-// released, except the arrays that fresh holds itself (an array handed in
-// again stays).  The caches of the nodes on path go first.
-void ReplaceNode(const TreePath &path, TableNode *node, const TableNode &fresh);
+// Whether an array the caller hands in may be adopted by node (reached
+// through path).  An adopted array held twice would be freed twice, so
+// one is refused where a host would plausibly hand the same array in
+// again: held by a node on path, by a sibling of node, or by node itself
+// unless node is being replaced (node_replaced; the grid of the subtree
+// it replaces may be handed on).  Reuse across distant subtrees is not
+// looked for and stays the caller's fault.  Constant expected time: the
+// store keeps an index of the arrays the tree holds, made at the first
+// check from the whole tree.  Free also makes room in that index for the
+// array, so that the change adopting it cannot fail for lack of it.
+enum class Adoption { Free, Held, NoMemory };
+Adoption CheckAdoptable(TableModel *model, const TreePath &path,
+                        const TableNode *node, const double *array,
+                        bool node_replaced);
 
-// Installs values (adopted) as dependent d of leaf, with a new coefficient
-// array of 3n - 2 doubles returned through *coefs for the caller to fill.
-// The row it replaces is released unless it is values itself, and the
-// caches of path and leaf go first.  False, with nothing changed and
-// values still the caller's, when the coefficients cannot be made.
-bool ReplaceLeafRow(const TreePath &path, TableNode *leaf, int32_t d,
-                    double *values, double **coefs);
+// Puts fresh (made by MakeAxis, its grid approved by CheckAdoptable) in
+// place of node, whose subtree is released, except the arrays that fresh
+// holds itself (a grid handed in again stays).  The caches of the nodes on
+// path go first.
+void ReplaceNode(TableModel *model, const TreePath &path, TableNode *node,
+                 const TableNode &fresh);
 
-// Releases the levels of the tree below root that lie levels_left or more
-// levels down: a node at that level that still has children becomes an
-// undefined (empty) node.  Caches of every interior node above go first.
-void ReleaseLevelsBeyond(TableNode *root, int32_t levels_left);
+// Installs values (adopted; approved by CheckAdoptable unless it is the
+// row already there) as dependent d of leaf, with a new coefficient array
+// of 3n - 2 doubles returned through *coefs for the caller to fill.  The
+// row it replaces is released unless it is values itself, and the caches
+// of path and leaf go first.  False, with nothing changed and values still
+// the caller's, when the coefficients cannot be made.
+bool ReplaceLeafRow(TableModel *model, const TreePath &path, TableNode *leaf,
+                    int32_t d, double *values, double **coefs);
 
 // Releases everything node owns, recursively; not the node record itself.
 // Accepts a partly built node: null pointers are skipped, and a children
@@ -120,6 +133,14 @@ int32_t *RangeFlags(const TableModel *model);
 // count doubles, and when levels > 0 lower_derivs of levels x count):
 // all of them or none.
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels);
+
+// True when node has its bracketing caches, or they could be made.
+// Inline: evaluation asks it at every node it visits.
+inline bool EnsureEvalCaches(TableNode *node, int32_t count, int32_t levels)
+{
+    return (node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs)) ||
+           MakeEvalCaches(node, count, levels);
+}
 
 // Makes an interior node's missing deep-spline caches (coefs of count x
 // 3n - 2, child_vals of count x n, and when levels > 0 child_derivs of

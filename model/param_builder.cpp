@@ -148,43 +148,21 @@ TableNode *NodeAtCursor(TableModel *model, int32_t depth, TreePath *path)
     return node;
 }
 
-// True when array is node's grid or one of its values rows.
-bool HoldsHere(const TableNode *node, const double *array)
+// The reuse check of model_store.h, as a refusal.
+bool RefusesAdoption(TableModel *model, const TreePath &path, const TableNode *node,
+                     const double *array, bool node_replaced, int32_t *result)
 {
-    if (node->grid == array)
-        return true;
-    if (node->values) {
-        for (int32_t d = 0; d < node->num_deps; ++d) {
-            if (node->values[d] == array)
-                return true;
-        }
-    }
-    return false;
-}
-
-// An adopted array held twice would be freed twice.  This looks where a
-// host would plausibly hand the same array in again: the axes above node
-// (path), node's sibling axes, and node itself unless it is about to be
-// replaced.  An array reused across distant subtrees stays the caller's
-// fault, as does any other array the caller still uses.
-bool HeldNearby(const TreePath &path, const TableNode *node,
-                const double *array, bool node_replaced)
-{
-    for (int32_t i = 0; i < path.length; ++i) {
-        if (HoldsHere(path.nodes[i], array))
-            return true;
-    }
-    if (!node_replaced && HoldsHere(node, array))
-        return true;
-    if (path.length == 0)
+    switch (CheckAdoptable(model, path, node, array, node_replaced)) {
+    case Adoption::Free:
         return false;
-    const TableNode *parent = path.nodes[path.length - 1];
-    for (int32_t p = 0; p < parent->num_points; ++p) {
-        const TableNode *sibling = &parent->children[p];
-        if (sibling != node && HoldsHere(sibling, array))
-            return true;
+    case Adoption::Held:
+        *result = Refuse(kArrayInTree);
+        return true;
+    case Adoption::NoMemory:
+        break;
     }
-    return false;
+    *result = Refuse(kNoMemory);
+    return true;
 }
 
 // -- the codes ---------------------------------------------------------------
@@ -270,13 +248,14 @@ int32_t DefineAxis(TableModel *model, TableNode *node, const TreePath &path,
     if (n > kMaxAxisPoints)
         return Refuse(kTooManyPoints);
     // The subtree being replaced may hand its arrays on.
-    if (HeldNearby(path, node, grid, true))
-        return Refuse(kArrayInTree);
+    int32_t refused;
+    if (RefusesAdoption(model, path, node, grid, true, &refused))
+        return refused;
     const bool leaf = depth == model->num_inds - 1;
     TableNode fresh;
     if (!MakeAxis(&fresh, n, grid, leaf ? model->num_deps : 0))
         return Refuse(kNoMemory);
-    ReplaceNode(path, node, fresh);
+    ReplaceNode(model, path, node, fresh);
     return kAccepted;
 }
 
@@ -295,10 +274,12 @@ int32_t DeliverValues(TableModel *model, TableNode *leaf, const TreePath &path,
     const int32_t d = model->cur_dep;
     if (d < 0 || d >= leaf->num_deps)
         return Refuse(kDepNotInLeaf);
-    if (values != leaf->values[d] && HeldNearby(path, leaf, values, false))
-        return Refuse(kArrayInTree);
+    int32_t refused;
+    if (values != leaf->values[d] &&
+        RefusesAdoption(model, path, leaf, values, false, &refused))
+        return refused;
     double *coefs;
-    if (!ReplaceLeafRow(path, leaf, d, values, &coefs))
+    if (!ReplaceLeafRow(model, path, leaf, d, values, &coefs))
         return Refuse(kNoMemory);
     BuildSplineCoefs(leaf->grid, values, coefs, n);
     return kAccepted;

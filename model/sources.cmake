@@ -1,5 +1,6 @@
 list(APPEND TARSOLIN_COMMON_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/model_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_arrays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tree_shape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spline_coefs.cpp

@@ -253,7 +253,7 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
 {
     if (!Evaluable(node, e.count, at.below) ||
-        !MakeEvalCaches(node, e.count, at.below)) {
+        !EnsureEvalCaches(node, e.count, at.below)) {
         FillNaN(e, out, at);
         return;
     }

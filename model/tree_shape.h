@@ -21,14 +21,46 @@
 
 #include "tarsolin.h"
 
+// The last node of the first-child chain below node; *levels its length.
+inline const TableNode *ChainEnd(const TableNode *node, int32_t *levels)
+{
+    *levels = 0;
+    while (node->children) {
+        node = node->children;
+        ++*levels;
+    }
+    return node;
+}
+
 // Number of nodes on the first-child chain below node (0 at a leaf).
-int32_t LevelsBelow(const TableNode *node);
+inline int32_t LevelsBelow(const TableNode *node)
+{
+    int32_t levels;
+    ChainEnd(node, &levels);
+    return levels;
+}
 
 // num_deps of the leaf at the end of node's first-child chain.
-int32_t LeafDepCount(const TableNode *node);
+inline int32_t LeafDepCount(const TableNode *node)
+{
+    int32_t levels;
+    return ChainEnd(node, &levels)->num_deps;
+}
 
-// The rule above; levels is the L the node's parent expects of it.
-bool Evaluable(const TableNode *node, int32_t count, int32_t levels);
+bool LeafEvaluable(const TableNode *node, int32_t count);
+
+// The rule above; levels is the L the node's parent expects of it.  Inline:
+// evaluation asks it at every node it visits.
+inline bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
+{
+    if (node->num_points < 1 || !node->grid)
+        return false;
+    if (!node->children)
+        return levels == 0 && LeafEvaluable(node, count);
+    int32_t below;
+    const TableNode *last = ChainEnd(node, &below);
+    return below == levels && last->num_deps == count;
+}
 
 // True when the model is loaded for Tarsolin_Evaluate: both counts at
 // least 1, inputs, outputs, derivs and extrap_kind made, and a tree

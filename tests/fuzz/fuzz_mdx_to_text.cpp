@@ -16,6 +16,7 @@
 #include "build_config.h"
 #include "convert/mdx_to_text.h"
 #include "fuzz_scratch.h"
+#include "support/conversions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string tab = ScratchFile("out.tab");
     if (!WriteBytes(mdx, data + 1, size - 1))
         return 0;
-    MdxToText(mdx.c_str(), tab.c_str(), -1);
-    if (build::kHasColumnMode && columns != -1)
-        MdxToText(mdx.c_str(), tab.c_str(), columns);
+    support::MdxToTextFile(mdx.c_str(), tab.c_str(), -1);
+    if (support::kHasColumnMode && columns != -1)
+        support::MdxToTextFile(mdx.c_str(), tab.c_str(), columns);
     return 0;
 }

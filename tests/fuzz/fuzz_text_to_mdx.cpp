@@ -21,6 +21,7 @@
 #include "convert/text_to_mdx.h"
 #include "fuzz_scratch.h"
 #include "tarsolin.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckPrepare(text, c);
 
     const std::string mdx = ScratchFile("table.mdx");
-    const int result = TextToMdx(text.c_str(), mdx.c_str());
+    const int result = support::TextToMdxFile(text.c_str(), mdx.c_str());
     if (result == 0) {
         const std::string back = ScratchFile("back.tab");
-        MdxToText(mdx.c_str(), back.c_str(), -1);
-        if (build::kHasColumnMode)
-            MdxToText(mdx.c_str(), back.c_str(), 1 + c % 3);
+        support::MdxToTextFile(mdx.c_str(), back.c_str(), -1);
+        if (support::kHasColumnMode)
+            support::MdxToTextFile(mdx.c_str(), back.c_str(), 1 + c % 3);
     }
     return 0;
 }

@@ -15,8 +15,8 @@
 
 #include "host_eval.h"
 #include "host_library.h"
-#include "param_road.h"
-#include "stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "tarsolin.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "../host/param_road.h"
-#include "../host/stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "model/param_builder.h"
 #include "model/model_store.h"
 #include "model/settings.h"
