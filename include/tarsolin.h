@@ -31,7 +31,10 @@
 extern "C" {
 #endif
 
-/* One axis of the table tree.  A node owns every array it points to. */
+/* One axis of the table tree.  A node owns every array it points to.
+ * What the evaluation caches and an interior node's coefs hold, and their
+ * size beyond what is listed, is unspecified: only evaluation makes and
+ * writes them. */
 typedef struct TableNode {
     int32_t num_points;   /* grid points on this axis */
     int32_t num_deps;     /* leaf: dependents stored here; interior: 0 */
