@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tarsolin_table.h"
+
 namespace pwltab {
 namespace {
 

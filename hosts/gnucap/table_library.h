@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tarsolin_host_stub.h"
+#include "tarsolin.h"
 
 namespace pwltab {
 
