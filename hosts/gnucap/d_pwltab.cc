@@ -50,7 +50,12 @@ namespace {
 // sized for them before the table, which fixes the real count, is read.
 constexpr int kMaxPorts = 32;
 constexpr int kMaxNodes = 2 * kMaxPorts;
-constexpr const char kDefaultLibrary[] = "libtarsolin.so";
+// The current build by the SONAME of the major version these headers
+// describe: a library of another major version has another interface.
+#define PWLTAB_STRINGIFY_(x) #x
+#define PWLTAB_STRINGIFY(x) PWLTAB_STRINGIFY_(x)
+constexpr const char kDefaultLibrary[] =
+    "libtarsolin.so." PWLTAB_STRINGIFY(TARSOLIN_VERSION_MAJOR);
 
 enum Setting { sFILE, sINTERP, sEXTRAP, sLIB, sCOUNT };
 const char *const kSettingNames[sCOUNT] = {"file", "interp", "extrap", "lib"};
