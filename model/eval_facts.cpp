@@ -36,6 +36,8 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
     f.levels = -1;
     f.bits = NonDecreasingNoNaN(node->grid, node->num_points) ? kGridSorted : 0u;
     f.cell_hint = 0;
+    f.route_type = 0;
+    f.route = 0;
     f.cell_scale = NAN;
     const int32_t n = node->num_points;
     if ((f.bits & kGridSorted) && n >= 2) {
@@ -118,5 +120,5 @@ uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t 
 void ForgetTreeFacts(TableNode *node, int32_t count)
 {
     NodeFacts &f = CurrentNodeFacts(node, count);
-    f.bits &= ~(kTreeKnown | kUniform | kDeepReady);
+    f.bits &= ~(kTreeKnown | kUniform | kDeepReady | kRouted);
 }

@@ -36,6 +36,11 @@ struct NodeFacts {
     // grid (0: none), which evaluation tries first.  Written by every
     // evaluation that places an input here.
     int32_t cell_hint;
+    // With kRouted: the interpolation type of the last planned call from
+    // this node and how that call went (tree_eval.cpp's route bits), so
+    // that the next call with that type and count is planned at once.
+    int32_t route_type;
+    uint32_t route;
     // (n - 1) / (x[n-1] - x[0]) of a sorted grid, for GuessCell (NaN where
     // the grid gives no guess).
     double cell_scale;
@@ -51,6 +56,9 @@ enum FactBit : uint32_t {
     // flags.
     kUniform = 4u,
     kDeepReady = 8u, // kUniform, and every interior node's deep caches made
+    // A planned call from this node with route_type was made; cleared with
+    // the subtree facts, so it never outlives kUniform (or kDeepReady).
+    kRouted = 16u,
 };
 
 // Doubles lower_vals holds beyond its count entries.
