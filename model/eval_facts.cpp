@@ -38,13 +38,9 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
     f.cell_hint = 0;
     f.route_type = 0;
     f.route = 0;
-    f.cell_scale = NAN;
     const int32_t n = node->num_points;
-    if ((f.bits & kGridSorted) && n >= 2) {
-        const double scale = (n - 1) / (node->grid[n - 1] - node->grid[0]);
-        if (std::isfinite(scale))
-            f.cell_scale = scale;
-    }
+    f.cell_scale = (f.bits & kGridSorted) ? GuessScale(node->grid, n) : NAN;
+    f.reach = ReachOfGuess(node->grid, n, f.cell_scale);
     return f;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <new>
 
+#include "model/kernels.h"
 #include "tarsolin.h"
 
 struct NodeFacts {
@@ -41,9 +42,10 @@ struct NodeFacts {
     // that the next call with that type and count is planned at once.
     int32_t route_type;
     uint32_t route;
-    // (n - 1) / (x[n-1] - x[0]) of a sorted grid, for GuessCell (NaN where
-    // the grid gives no guess).
+    // GuessScale of a sorted grid (NaN on any other), and how far
+    // GuessCell can miss there.
     double cell_scale;
+    GuessReach reach;
 };
 
 enum FactBit : uint32_t {

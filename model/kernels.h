@@ -92,13 +92,14 @@ constexpr int32_t kBisectFrom = 16;
 template <Stop stop>
 inline int32_t Bisect(double t, const double *x, int32_t begin, int32_t n)
 {
-    int32_t len = n - begin;
-    if (len <= 0)
+    if (n <= begin)
         return n;
     // The answer lies in [base, base + len]; base + len means "no stop".
+    // Unsigned: the halving is one shift.
+    uint32_t len = static_cast<uint32_t>(n - begin);
     const double *base = x + begin;
     while (len > 1) {
-        const int32_t half = len / 2;
+        const uint32_t half = len / 2;
         base = StopsAt<stop>(t, base[half - 1]) ? base : base + half;
         len -= half;
     }
@@ -178,47 +179,56 @@ inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
     return hint > 0 && hint < n && x[hint - 1] <= t && t < x[hint];
 }
 
-// A guess at t's cell from the mean spacing, scale = (n - 1) / (x[n-1] -
-// x[0]): a cell in [1, n-1], or 0 when t lies outside [x[0], x[n-1]) or is
-// NaN, or scale is not finite (the quotient is tested before it becomes an
-// integer).  Only a starting point: the search below checks it.
+// The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a
+// non-decreasing, NaN-free grid of n >= 2 points, or NaN where it gives no
+// guess: not finite or not above 0 (one repeated point, an infinite end).
+inline double GuessScale(const double *x, int32_t n)
+{
+    if (n < 2)
+        return NAN;
+    const double scale = (n - 1) / (x[n - 1] - x[0]);
+    return std::isfinite(scale) && scale > 0 ? scale : NAN;
+}
+
+// A guess at t's cell from the mean spacing (scale from GuessScale): a
+// cell in [1, n-1], or 0 when the quotient q = (t - x[0]) * scale is not
+// in (0, n - 1) -- t at or below x[0], at or above x[n-1], NaN, or scale
+// NaN (q is tested before it becomes an integer).  A nonzero guess thus
+// means t > x[0]: an input just below x[0] whose q underflows to -0 gets
+// none.  With scale > 0 the nonzero guesses never decrease as t grows:
+// both roundings are monotone, and so is the truncation.
 inline int32_t GuessCell(double t, const double *x, int32_t n, double scale)
 {
     const double q = (t - x[0]) * scale;
-    if (!(q >= 0 && q < n - 1))
+    if (!(q > 0 && q < n - 1))
         return 0;
     return static_cast<int32_t>(q) + 1;
 }
 
-// BracketIndexSorted searched outward from the guessed cell g (0: none):
-// steps of 1, 2, 4, ... away from it until a point on the far side of t
-// bounds the bracket, then bisection between the last two steps.  On a
-// non-decreasing, NaN-free grid every step keeps the bracket inside the
-// bounds, so the result is the scan's; the cost grows with the log of the
-// guess's distance, not of n.
-inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
+// How far GuessCell can miss on one grid: for every t with a guess g != 0,
+// the bracket BracketIndex(t, x, n) lies in [g - low, g + high].
+struct GuessReach {
+    int32_t low;
+    int32_t high;
+};
+
+// The reach of GuessCell(., x, n, scale) on a non-decreasing, NaN-free grid,
+// from the ends of every cell (the guess is monotone in t), in one pass.
+GuessReach ReachOfGuess(const double *x, int32_t n, double scale);
+
+// BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and
+// reach = ReachOfGuess(x, n, scale): bisection of the window the reach
+// leaves around g, about log2(low + high) comparisons without a
+// data-dependent branch; the whole grid when g is 0.
+inline int32_t BracketFromGuess(double t, const double *x, int32_t n, int32_t g,
+                                GuessReach reach)
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    if (t < x[g]) {
-        // The bracket is at most g: x[g] already stops the scan.
-        int32_t hi = g, step = 1;
-        while (step <= hi && t < x[hi - step]) {
-            hi -= step;
-            step *= 2;
-        }
-        const int32_t lo = step <= hi ? hi - step + 1 : 0;
-        return Bisect<Stop::Below>(t, x, lo, hi + 1);
-    }
-    // The bracket lies beyond g.  Steps are compared with the room left,
-    // so that no index sum can overflow on the longest axis.
-    int32_t lo = g, step = 1;
-    while (step < n - lo && !(t < x[lo + step])) {
-        lo += step;
-        step *= 2;
-    }
-    const int32_t end = step < n - lo ? lo + step + 1 : n;
-    return Bisect<Stop::Below>(t, x, lo + 1, end);
+    // g <= n - 1 and high <= n, so the sum fits: n is at most 2^30.
+    const int32_t begin = g - reach.low > 1 ? g - reach.low : 1;
+    const int32_t end = g + reach.high < n ? g + reach.high + 1 : n;
+    return Bisect<Stop::Below>(t, x, begin, end);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon

@@ -293,8 +293,8 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 
 // Maps the level's input and brackets it on node's grid.  Where the facts
 // say the grid is non-decreasing and free of NaN, the remembered cell, or
-// else the search outward from the spacing guess, gives the scan's
-// bracket; elsewhere the scan runs.
+// else bisection around the spacing guess, gives the scan's bracket;
+// elsewhere the scan runs.
 // Fills p in place: a Placement handed back by value would be written
 // field by field and read back whole, a stalled store forward per call.
 // Inlined into its two callers: as a call, saving and restoring registers
@@ -318,7 +318,8 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     } else {
         p.i = CellHolds(t, x, n, facts.cell_hint)
                   ? facts.cell_hint
-                  : BracketNear(t, x, n, GuessCell(t, x, n, facts.cell_scale));
+                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, facts.cell_scale),
+                                     facts.reach);
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }

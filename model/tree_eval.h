@@ -46,8 +46,9 @@
  * flag is the one the plain walk above gives (NaN as a class); only the
  * caches' contents and the cost differ.
  *   - On a grid that is non-decreasing and free of NaN (eval_facts.h) the
- *     bracket comes from the last cell, a guess from the mean spacing and
- *     an outward search instead of the scan; other grids are scanned.
+ *     bracket comes from the last cell, or from bisecting the window
+ *     around a guess from the mean spacing that the grid's worst miss
+ *     leaves, instead of the scan; other grids are scanned.
  *   - A uniform tree (every node evaluable with its caches, all grids
  *     sorted, all nodes of a depth on one grid) is placed once per depth
  *     per call, and its nodes are not checked one by one.
