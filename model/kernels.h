@@ -219,9 +219,10 @@ GuessReach ReachOfGuess(const double *x, int32_t n, double scale);
 // BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and
 // reach = ReachOfGuess(x, n, scale): bisection of the window the reach
 // leaves around g, about log2(low + high) comparisons without a
-// data-dependent branch; the whole grid when g is 0.
-inline int32_t BracketFromGuess(double t, const double *x, int32_t n, int32_t g,
-                                GuessReach reach)
+// data-dependent branch; the whole grid when g is 0.  Always inlined: it
+// runs at every placement that misses the remembered cell.
+[[gnu::always_inline]] inline int32_t BracketFromGuess(double t, const double *x, int32_t n,
+                                                       int32_t g, GuessReach reach)
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);

@@ -616,17 +616,20 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
 // DeepSpline deep-ready) at this count and type, and stays so while the
 // root's tag holds, since whatever changes the tree releases the caches on
 // its path, the root's and its facts with them.
+// range_flags() gives the call's range flags (null: skipped); it is asked
+// only where a path may set them, not on the lean path.
+template <class RangeFlagsOf>
 [[gnu::always_inline]] inline void EvalTree(TableNode *node, const TableNode *leaf, int32_t levels,
                                             int32_t count, double *out, const double *in,
                                             double **derivs, int32_t level, const int32_t *kinds,
-                                            int32_t type, int32_t *flags)
+                                            int32_t type, const RangeFlagsOf &range_flags)
 {
     Evaluation e;
     e.count = count;
     e.in = in;
     e.derivs = derivs;
     e.kinds = kinds;
-    e.flags = flags;
+    e.flags = nullptr;
     e.plan = nullptr;
     e.plan_level = level;
     const NodeFacts *facts = RouteFor(node, leaf, count, levels, type);
@@ -634,8 +637,11 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
     e.lookup = route & kRouteLookup;
     e.deep = route & kRouteDeep;
     e.spline_leaves = route & kRouteSplineLeaves;
-    if (!facts && !(facts = EvalChecked(node, e, out, level, levels, type, route)))
-        return;
+    if (!facts) {
+        e.flags = range_flags();
+        if (!(facts = EvalChecked(node, e, out, level, levels, type, route)))
+            return;
+    }
     Placement plan[kMaxPlanLevels];
     if (facts->route & kRouteLean) {
         if (EvalLeanTree(node, e, plan, out, level, levels, LeanModeOf(route)))
@@ -643,6 +649,7 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
     } else {
         PlacePlan(node, e, plan, level, levels);
     }
+    e.flags = range_flags();
     e.plan = plan;
     EvalNode(node, e, out, {level, levels});
 }
@@ -663,7 +670,8 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     const TableNode *leaf = ChainEnd(node, &levels);
     if (levels >= kMaxFlatDepth)
         return 0;
-    EvalTree(node, leaf, levels, count, out, in, derivs, level, kinds, type, flags);
+    EvalTree(node, leaf, levels, count, out, in, derivs, level, kinds, type,
+             [flags] { return flags; });
     return 0;
 }
 
@@ -681,6 +689,7 @@ int32_t EvaluateModel(ModelHandle *handle)
             return 1;
     }
     EvalTree(&model->root, leaf, model->num_inds - 1, count, model->outputs, model->inputs,
-             model->derivs, 0, model->extrap_kind, model->interPolType, RangeFlags(model));
+             model->derivs, 0, model->extrap_kind, model->interPolType,
+             [model] { return RangeFlags(model); });
     return 1;
 }
