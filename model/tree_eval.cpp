@@ -323,7 +323,8 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }
-    p.inside = n >= 2 && p.i > 0 && p.i < n;
+    // 0 < i < n with n >= 2, in one unsigned comparison (i is in 0..n).
+    p.inside = static_cast<uint32_t>(p.i - 1) < static_cast<uint32_t>(n - 1);
     if (p.inside)
         facts.cell_hint = p.i;
 }
@@ -537,8 +538,11 @@ template <int R>
     }
 }
 
-bool EvalLeanTree(TableNode *node, const Evaluation &e, Placement *plan, double *out,
-                  int32_t level, int32_t levels, LeanMode mode)
+// Inlined into the call: as a call of its own, its frame cost a tenth of a
+// one-input evaluation.
+[[gnu::always_inline]] inline bool EvalLeanTree(TableNode *node, const Evaluation &e,
+                                                Placement *plan, double *out, int32_t level,
+                                                int32_t levels, LeanMode mode)
 {
     switch (levels) {
     case 0:
