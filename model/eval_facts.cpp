@@ -78,6 +78,22 @@ void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
         CheckSubtree(w, &node->children[k], depth + 1, levels - 1);
 }
 
+// The leaf rows (eval_facts.h) of every node one level above the leaves,
+// in a uniform tree whose node here has `levels` levels below.
+void FillLeafRows(TableNode *node, int32_t count, int32_t levels)
+{
+    if (levels > 1) {
+        for (int32_t k = 0; k < node->num_points; ++k)
+            FillLeafRows(&node->children[k], count, levels - 1);
+        return;
+    }
+    if (levels != 1)
+        return;
+    auto *rows = reinterpret_cast<const double **>(node->lower_vals + count + kFactDoubles);
+    for (int32_t k = 0; k < node->num_points; ++k)
+        new (rows + k) const double *(node->children[k].values[0]);
+}
+
 uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 {
     Walk w;
@@ -92,6 +108,7 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
     CheckSubtree(w, node, 0, levels);
     if (!w.uniform)
         return 0;
+    FillLeafRows(node, count, levels);
     // A planned call reads the chain's records (cell hint, spacing) without
     // checking their tags: start them right.
     for (int32_t depth = 1; depth <= levels; ++depth)

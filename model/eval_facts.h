@@ -67,6 +67,27 @@ enum FactBit : uint32_t {
 constexpr int32_t kFactDoubles =
     static_cast<int32_t>((sizeof(NodeFacts) + sizeof(double) - 1) / sizeof(double));
 
+// A node with one level below (its children are leaves) keeps, after its
+// record, one pointer per child: that leaf's values[0].  A planned call of
+// one dependent then reads a leaf's row without visiting the leaf.  Filled
+// when the subtree facts of a uniform tree are worked out (the node's
+// caches, these rows with them, are released whenever a leaf below it
+// changes), and read only while they hold.
+static_assert(sizeof(const double *) <= sizeof(double), "a row pointer fits a double's room");
+
+// Doubles lower_vals is made with: count entries, the facts record, and
+// the leaf rows of a node with `levels` == 1.
+inline int64_t FactsRoomDoubles(const TableNode *node, int32_t count, int32_t levels)
+{
+    return int64_t(count) + kFactDoubles + (levels == 1 ? node->num_points : 0);
+}
+
+inline const double *const *LeafRows(const TableNode *node, int32_t count)
+{
+    return std::launder(
+        reinterpret_cast<const double *const *>(node->lower_vals + count + kFactDoubles));
+}
+
 // Marks the spare room of a freshly made lower_vals (count entries plus
 // kFactDoubles) as holding no facts.
 void ClearNodeFacts(double *lower_vals, int32_t count);

@@ -176,7 +176,9 @@ inline int32_t BracketWithSegmentSorted(double t, const double *x, int32_t n,
 // nothing, and spares a stream that walks the whole search.
 inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
 {
-    return hint > 0 && hint < n && x[hint - 1] <= t && t < x[hint];
+    // Both sides at once: on a stream that jumps about, the first alone is
+    // a coin toss for the branch predictor.
+    return hint > 0 && hint < n && ((x[hint - 1] <= t) & (t < x[hint]));
 }
 
 // The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a

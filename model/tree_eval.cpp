@@ -408,6 +408,30 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     }
 }
 
+// CorrectSigns on a lean result.
+template <int R>
+[[gnu::always_inline]] inline void NegateLean(LeanResult<R> &r, const Placement *place)
+{
+    if (place->mapped.negate_slope)
+        r.slopes[0] = -r.slopes[0];
+    if (place->mapped.negate_value) {
+        r.value = -r.value;
+        for (int j = 1; j <= R; ++j)
+            r.slopes[j] = -r.slopes[j];
+    }
+}
+
+// A linear leaf from its value row v.
+[[gnu::always_inline]] inline LeanResult<0> LeanLinearLeaf(const double *v, const Placement *place)
+{
+    const double *x = place->x;
+    const int32_t i = place->i;
+    const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], place->mapped.t);
+    LeanResult<0> r{s.value, {s.slope}};
+    NegateLean(r, place);
+    return r;
+}
+
 // Inlined: the lean tree of a call becomes one function, without a
 // call's register traffic per node.
 template <int R>
@@ -419,19 +443,25 @@ template <int R>
     const int32_t i = place->i;
     const double t = place->mapped.t;
     if constexpr (R == 0) {
-        if (mode != LeanMode::Linear) {
-            r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
-        } else {
-            const double *v = node->values[0];
-            const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], t);
-            r.value = s.value;
-            r.slopes[0] = s.slope;
-        }
+        if (mode == LeanMode::Linear)
+            return LeanLinearLeaf(node->values[0], place);
+        r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
     } else if (mode == LeanMode::Deep) {
         EvalLeanDeep<R>(node, place, r);
     } else {
-        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
-        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
+        LeanResult<R - 1> lo, up;
+        if (R == 1 && mode == LeanMode::Linear) {
+            // The two leaves' rows, kept beside this node's facts: the
+            // leaves themselves are not visited.
+            if constexpr (R == 1) {
+                const double *const *rows = LeafRows(node, 1);
+                lo = LeanLinearLeaf(rows[i - 1], place + 1);
+                up = LeanLinearLeaf(rows[i], place + 1);
+            }
+        } else {
+            lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
+            up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
+        }
         const double f = place->fraction;
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
@@ -439,13 +469,7 @@ template <int R>
         r.value = s.value;
         r.slopes[0] = s.slope;
     }
-    if (place->mapped.negate_slope)
-        r.slopes[0] = -r.slopes[0];
-    if (place->mapped.negate_value) {
-        r.value = -r.value;
-        for (int j = 1; j <= R; ++j)
-            r.slopes[j] = -r.slopes[j];
-    }
+    NegateLean(r, place);
     return r;
 }
 
