@@ -40,7 +40,15 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
     f.route = 0;
     const int32_t n = node->num_points;
     f.cell_scale = (f.bits & kGridSorted) ? GuessScale(node->grid, n) : NAN;
-    f.reach = ReachOfGuess(node->grid, n, f.cell_scale);
+    if (n != f.room_points) {
+        // Sized for another grid: no guess, so no table is read.
+        f.cell_scale = NAN;
+    } else {
+        int32_t *table = GuessTableRoom(node, count);
+        for (int32_t g = 0; g <= n; ++g)
+            new (table + g) int32_t(0);
+        FillGuessTable(node->grid, n, f.cell_scale, table);
+    }
     return f;
 }
 
@@ -67,7 +75,8 @@ void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
     if (!Evaluable(node, w.count, levels) || !HasEvalCaches(node, levels) ||
         node->num_points != ref->num_points ||
         (node->grid != ref->grid &&
-         std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0)) {
+         std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0) ||
+        (levels == 1 && !HasLeafRowRoom(FactsRecord(node, w.count), node))) {
         w.uniform = false;
         return;
     }
@@ -89,7 +98,7 @@ void FillLeafRows(TableNode *node, int32_t count, int32_t levels)
     }
     if (levels != 1)
         return;
-    auto *rows = reinterpret_cast<const double **>(node->lower_vals + count + kFactDoubles);
+    const double **rows = LeafRowsRoom(node, count);
     for (int32_t k = 0; k < node->num_points; ++k)
         new (rows + k) const double *(node->children[k].values[0]);
 }
@@ -118,9 +127,11 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 
 } // namespace
 
-void ClearNodeFacts(double *lower_vals, int32_t count)
+void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count, int32_t levels)
 {
-    new (lower_vals + count) NodeFacts{};
+    NodeFacts *f = new (lower_vals + count) NodeFacts{};
+    f->room_points = node->num_points;
+    f->room_levels = levels;
 }
 
 uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t levels)

@@ -16,30 +16,32 @@ double EvalSpline(double *slope, const double *x, const double *c, double t,
     return EvalSplineSegment(slope, x, c, t, k);
 }
 
-GuessReach ReachOfGuess(const double *x, int32_t n, double scale)
+void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first)
 {
-    GuessReach reach{0, 0};
     // Cell k < n holds the inputs x[k-1] <= t < x[k] (none when the two
-    // points are equal), cell n those from x[n-1] on.  Its guesses run
-    // from the guess at its first input to the guess at the last double
-    // below x[k], or to n - 1 where that one is 0 (the quotient reached
-    // n - 1 inside the cell).  A first input without a guess has q == 0
-    // (the inputs after it may have guess 1) or q >= n - 1 (then no input
-    // from there on has a guess).
-    for (int32_t k = 1; k <= n; ++k) {
+    // points are equal), cell n those from x[n-1] on.  With the guess
+    // monotone, first[g] is the first cell whose greatest guess reaches g.
+    // The greatest guess of cell k < n is that of the last double below
+    // x[k] or, where that one has none because its quotient reached
+    // n - 1, n - 1; cell n reaches n - 1 when its first input has a guess.
+    // A guess of 0 with a quotient below n - 1 (q == 0, at x[0]) adds
+    // nothing.
+    int32_t g = 0;
+    for (int32_t k = 1; k <= n && g < n; ++k) {
         if (k < n && !(x[k - 1] < x[k]))
             continue;
-        int32_t first = GuessCell(x[k - 1], x, n, scale);
-        if (first == 0) {
-            if (!((x[k - 1] - x[0]) * scale < n - 1))
-                break;
-            first = 1;
-        }
-        reach.high = std::max(reach.high, k - first);
+        int32_t top;
         if (k < n) {
-            const int32_t last = GuessCell(std::nextafter(x[k], -INFINITY), x, n, scale);
-            reach.low = std::max(reach.low, (last == 0 ? n - 1 : last) - k);
+            const double end = std::nextafter(x[k], -INFINITY);
+            top = GuessCell(end, x, n, scale);
+            if (top == 0 && (end - x[0]) * scale >= n - 1)
+                top = n - 1;
+        } else {
+            top = GuessCell(x[n - 1], x, n, scale) != 0 ? n - 1 : 0;
         }
+        for (; g <= top; ++g)
+            first[g] = k;
     }
-    return reach;
+    for (; g <= n; ++g)
+        first[g] = n;
 }

@@ -207,31 +207,26 @@ inline int32_t GuessCell(double t, const double *x, int32_t n, double scale)
     return static_cast<int32_t>(q) + 1;
 }
 
-// How far GuessCell can miss on one grid: for every t with a guess g != 0,
-// the bracket BracketIndex(t, x, n) lies in [g - low, g + high].
-struct GuessReach {
-    int32_t low;
-    int32_t high;
-};
+// The guess table of a grid: first[g], g in 0..n, is the least bracket
+// BracketIndex(t, x, n) of any input t whose guess GuessCell(t, x, n,
+// scale) is at least g (n where none is), so that the bracket of an input
+// with guess g != 0 lies in [first[g], first[g + 1]]: the guess and the
+// bracket both never decrease as t grows.  Filled for a non-decreasing,
+// NaN-free grid (with scale NaN every entry is n and no input has a guess).
+void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
 
-// The reach of GuessCell(., x, n, scale) on a non-decreasing, NaN-free grid,
-// from the ends of every cell (the guess is monotone in t), in one pass.
-GuessReach ReachOfGuess(const double *x, int32_t n, double scale);
-
-// BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and
-// reach = ReachOfGuess(x, n, scale): bisection of the window the reach
-// leaves around g, about log2(low + high) comparisons without a
-// data-dependent branch; the whole grid when g is 0.  Always inlined: it
-// runs at every placement that misses the remembered cell.
+// BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and the
+// grid's guess table: bisection of the cells the table leaves for g, on a
+// grid spaced within a few times its mean one or two; the whole grid when
+// g is 0.  Always inlined: it runs at every placement that misses the
+// remembered cell.
 [[gnu::always_inline]] inline int32_t BracketFromGuess(double t, const double *x, int32_t n,
-                                                       int32_t g, GuessReach reach)
+                                                       int32_t g, const int32_t *first)
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    // g <= n - 1 and high <= n, so the sum fits: n is at most 2^30.
-    const int32_t begin = g - reach.low > 1 ? g - reach.low : 1;
-    const int32_t end = g + reach.high < n ? g + reach.high + 1 : n;
-    return Bisect<Stop::Below>(t, x, begin, end);
+    const int32_t last = first[g + 1];
+    return Bisect<Stop::Below>(t, x, first[g], last < n ? last + 1 : n);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon

@@ -535,7 +535,7 @@ bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
     const auto with_facts = [=] {
         double *vals = NewDoubles(FactsRoomDoubles(node, count, levels));
         if (vals)
-            ClearNodeFacts(vals, count);
+            ClearNodeFacts(vals, node, count, levels);
         return vals;
     };
     const auto doubles = [count] { return NewDoubles(count); };

@@ -319,7 +319,7 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
         p.i = CellHolds(t, x, n, facts.cell_hint)
                   ? facts.cell_hint
                   : BracketFromGuess(t, x, n, GuessCell(t, x, n, facts.cell_scale),
-                                     facts.reach);
+                                     GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }

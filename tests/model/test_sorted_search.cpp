@@ -1,6 +1,6 @@
 // The searches for non-decreasing, NaN-free grids against the plain scan:
 // every grid point, its neighbouring doubles, midpoints, the ends beyond,
-// NaN and the infinities, with the spacing guess and its reach.
+// NaN and the infinities, with the spacing guess and its table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,12 +58,14 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
     grids.push_back(dup);
     for (const std::vector<double> &x : grids) {
         const int32_t n = int32_t(x.size());
+        const double scale = GuessScale(x.data(), n);
+        std::vector<int32_t> table(n + 1);
+        FillGuessTable(x.data(), n, scale, table.data());
         for (const double t : Probes(x)) {
             const int32_t want = Scan(t, x);
             ASSERT_EQ(BracketIndexSorted(t, x.data(), n), want) << "t " << t << " n " << n;
-            const double scale = GuessScale(x.data(), n);
             ASSERT_EQ(BracketFromGuess(t, x.data(), n, GuessCell(t, x.data(), n, scale),
-                                       ReachOfGuess(x.data(), n, scale)),
+                                       table.data()),
                       want)
                 << "t " << t << " n " << n;
             if (want > 0 && want < n) {
