@@ -225,8 +225,9 @@ void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    const int32_t last = first[g + 1];
-    return Bisect<Stop::Below>(t, x, first[g], last < n ? last + 1 : n);
+    // Bisect gives the end of its stretch when no point in it stops t,
+    // and first[g + 1] <= n is the greatest bracket possible.
+    return Bisect<Stop::Below>(t, x, first[g], first[g + 1]);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon
