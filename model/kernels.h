@@ -215,6 +215,9 @@ inline int32_t GuessCell(double t, const double *x, int32_t n, double scale)
 // NaN-free grid (with scale NaN every entry is n and no input has a guess).
 void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
 
+// Stretches of at most this many points the guessed search counts.
+constexpr int32_t kCountedStretch = 4;
+
 // BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and the
 // grid's guess table: bisection of the cells the table leaves for g, on a
 // grid spaced within a few times its mean one or two; the whole grid when
@@ -225,9 +228,21 @@ void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    // Bisect gives the end of its stretch when no point in it stops t,
-    // and first[g + 1] <= n is the greatest bracket possible.
-    return Bisect<Stop::Below>(t, x, first[g], first[g + 1]);
+    // The bracket is first[g] plus the points of [first[g], first[g + 1])
+    // that do not stop t (on a sorted grid they come first), and
+    // first[g + 1] <= n when none stops it.  A short stretch, the usual
+    // one, is counted in full, without a branch whose way depends on t;
+    // indices past it are clamped into the grid and not counted.
+    const int32_t begin = first[g], end = first[g + 1];
+    if (end - begin <= kCountedStretch) {
+        int32_t i = begin;
+        for (int32_t j = 0; j < kCountedStretch; ++j) {
+            const int32_t k = begin + j < n ? begin + j : n - 1;
+            i += static_cast<int32_t>((begin + j < end) & !(t < x[k]));
+        }
+        return i;
+    }
+    return Bisect<Stop::Below>(t, x, begin, end);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon
