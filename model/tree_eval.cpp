@@ -522,13 +522,17 @@ LeanMode LeanModeOf(uint32_t route)
 }
 
 // The lean path on a planned tree of R levels below node, one dependent,
-// any type but Lookup: places every depth into plan and, when the input
-// lies inside the grid at each, evaluates in registers and returns true.
-// Otherwise false, with plan complete for the planned walk.
+// any type but Lookup: places every depth and, when the input lies inside
+// the grid at each, evaluates in registers and returns true.  Otherwise
+// false, and plan is left to the planned walk.  The placements are kept
+// apart from plan, which escapes to that walk, so that they too can stay
+// in registers; placing again gives the same placements (a remembered
+// cell changes only how fast the bracket is found).
 template <int R, LeanMode M>
 [[gnu::always_inline]] inline bool EvalLeanCall(TableNode *node, const Evaluation &e,
-                                                Placement *plan, double *out, int32_t level)
+                                                double *out, int32_t level)
 {
+    Placement plan[R + 1];
     if (!PlacePlan(node, e, plan, level, R))
         return false;
     // What every node of a depth shares: the spline point of a splining
@@ -549,34 +553,33 @@ template <int R, LeanMode M>
 
 template <int R>
 [[gnu::always_inline]] inline bool EvalLeanMode(TableNode *node, const Evaluation &e,
-                                                Placement *plan, double *out, int32_t level,
-                                                LeanMode mode)
+                                                double *out, int32_t level, LeanMode mode)
 {
     switch (mode) {
     case LeanMode::Linear:
-        return EvalLeanCall<R, LeanMode::Linear>(node, e, plan, out, level);
+        return EvalLeanCall<R, LeanMode::Linear>(node, e, out, level);
     case LeanMode::SplineLeaves:
-        return EvalLeanCall<R, LeanMode::SplineLeaves>(node, e, plan, out, level);
+        return EvalLeanCall<R, LeanMode::SplineLeaves>(node, e, out, level);
     default:
-        return EvalLeanCall<R, LeanMode::Deep>(node, e, plan, out, level);
+        return EvalLeanCall<R, LeanMode::Deep>(node, e, out, level);
     }
 }
 
 // Inlined into the call: as a call of its own, its frame cost a tenth of a
 // one-input evaluation.
 [[gnu::always_inline]] inline bool EvalLeanTree(TableNode *node, const Evaluation &e,
-                                                Placement *plan, double *out, int32_t level,
-                                                int32_t levels, LeanMode mode)
+                                                double *out, int32_t level, int32_t levels,
+                                                LeanMode mode)
 {
     switch (levels) {
     case 0:
-        return EvalLeanMode<0>(node, e, plan, out, level, mode);
+        return EvalLeanMode<0>(node, e, out, level, mode);
     case 1:
-        return EvalLeanMode<1>(node, e, plan, out, level, mode);
+        return EvalLeanMode<1>(node, e, out, level, mode);
     case 2:
-        return EvalLeanMode<2>(node, e, plan, out, level, mode);
+        return EvalLeanMode<2>(node, e, out, level, mode);
     default:
-        return EvalLeanMode<3>(node, e, plan, out, level, mode);
+        return EvalLeanMode<3>(node, e, out, level, mode);
     }
 }
 
@@ -670,13 +673,10 @@ template <class RangeFlagsOf>
         if (!(facts = EvalChecked(node, e, out, level, levels, type, route)))
             return;
     }
+    if ((facts->route & kRouteLean) && EvalLeanTree(node, e, out, level, levels, LeanModeOf(route)))
+        return;
     Placement plan[kMaxPlanLevels];
-    if (facts->route & kRouteLean) {
-        if (EvalLeanTree(node, e, plan, out, level, levels, LeanModeOf(route)))
-            return;
-    } else {
-        PlacePlan(node, e, plan, level, levels);
-    }
+    PlacePlan(node, e, plan, level, levels);
     e.flags = range_flags();
     e.plan = plan;
     EvalNode(node, e, out, {level, levels});
