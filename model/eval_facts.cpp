@@ -75,8 +75,7 @@ void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
     if (!Evaluable(node, w.count, levels) || !HasEvalCaches(node, levels) ||
         node->num_points != ref->num_points ||
         (node->grid != ref->grid &&
-         std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0) ||
-        (levels == 1 && !HasLeafRowRoom(FactsRecord(node, w.count), node))) {
+         std::memcmp(node->grid, ref->grid, sizeof(double) * node->num_points) != 0)) {
         w.uniform = false;
         return;
     }
@@ -85,22 +84,6 @@ void CheckSubtree(Walk &w, const TableNode *node, int32_t depth, int32_t levels)
         return;
     for (int32_t k = 0; k < node->num_points && w.uniform; ++k)
         CheckSubtree(w, &node->children[k], depth + 1, levels - 1);
-}
-
-// The leaf rows (eval_facts.h) of every node one level above the leaves,
-// in a uniform tree whose node here has `levels` levels below.
-void FillLeafRows(TableNode *node, int32_t count, int32_t levels)
-{
-    if (levels > 1) {
-        for (int32_t k = 0; k < node->num_points; ++k)
-            FillLeafRows(&node->children[k], count, levels - 1);
-        return;
-    }
-    if (levels != 1)
-        return;
-    const double **rows = LeafRowsRoom(node, count);
-    for (int32_t k = 0; k < node->num_points; ++k)
-        new (rows + k) const double *(node->children[k].values[0]);
 }
 
 uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
@@ -117,7 +100,6 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
     CheckSubtree(w, node, 0, levels);
     if (!w.uniform)
         return 0;
-    FillLeafRows(node, count, levels);
     // A planned call reads the chain's records (cell hint, spacing) without
     // checking their tags: start them right.
     for (int32_t depth = 1; depth <= levels; ++depth)
@@ -127,11 +109,10 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 
 } // namespace
 
-void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count, int32_t levels)
+void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count)
 {
     NodeFacts *f = new (lower_vals + count) NodeFacts{};
     f->room_points = node->num_points;
-    f->room_levels = levels;
 }
 
 uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t levels)

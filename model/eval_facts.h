@@ -42,11 +42,10 @@ struct NodeFacts {
     // that the next call with that type and count is planned at once.
     int32_t route_type;
     uint32_t route;
-    // Not a fact either: the num_points and levels lower_vals was sized
-    // by (FactsRoomDoubles), set when it is made.  The guess table and
-    // the leaf rows are written only where the node still has that shape.
+    // Not a fact either: the num_points lower_vals was sized by
+    // (FactsRoomDoubles), set when it is made.  The guess table is written
+    // only while the node still has that many points.
     int32_t room_points;
-    int32_t room_levels;
     // GuessScale of a sorted grid (NaN on any other), for GuessCell and the
     // guess table (GuessTable below).
     double cell_scale;
@@ -71,28 +70,19 @@ enum FactBit : uint32_t {
 constexpr int32_t kFactDoubles =
     static_cast<int32_t>((sizeof(NodeFacts) + sizeof(double) - 1) / sizeof(double));
 
-// After the facts record lower_vals holds, in this order:
-//   - the guess table of the node's grid (kernels.h, FillGuessTable),
-//     n + 1 int32 entries, filled with the record;
-//   - at a node with one level below (its children are leaves), one
-//     pointer per child: that leaf's values[0], so that a planned call of
-//     one dependent reads a leaf's row without visiting the leaf.  Filled
-//     when the subtree facts of a uniform tree are worked out (the node's
-//     caches, these rows with them, are released whenever a leaf below it
-//     changes), and read only while they hold.
-static_assert(sizeof(const double *) <= sizeof(double), "a row pointer fits a double's room");
-
+// After the facts record lower_vals holds the guess table of the node's
+// grid (kernels.h, FillGuessTable): n + 1 int32 entries, filled with the
+// record when the node has the num_points lower_vals was sized by.
 inline int64_t GuessTableDoubles(const TableNode *node)
 {
     return (int64_t(node->num_points) + 2) / 2;
 }
 
-// Doubles lower_vals is made with: count entries, the facts record, the
-// guess table and the leaf rows of a node with `levels` == 1.
-inline int64_t FactsRoomDoubles(const TableNode *node, int32_t count, int32_t levels)
+// Doubles lower_vals is made with: count entries, the facts record and the
+// guess table.
+inline int64_t FactsRoomDoubles(const TableNode *node, int32_t count)
 {
-    return int64_t(count) + kFactDoubles + GuessTableDoubles(node) +
-           (levels == 1 ? node->num_points : 0);
+    return int64_t(count) + kFactDoubles + GuessTableDoubles(node);
 }
 
 inline int32_t *GuessTableRoom(TableNode *node, int32_t count)
@@ -106,28 +96,9 @@ inline const int32_t *GuessTable(const TableNode *node, int32_t count)
         reinterpret_cast<const int32_t *>(node->lower_vals + count + kFactDoubles));
 }
 
-inline const double **LeafRowsRoom(TableNode *node, int32_t count)
-{
-    return reinterpret_cast<const double **>(node->lower_vals + count + kFactDoubles +
-                                             GuessTableDoubles(node));
-}
-
-inline const double *const *LeafRows(const TableNode *node, int32_t count)
-{
-    return std::launder(reinterpret_cast<const double *const *>(
-        node->lower_vals + count + kFactDoubles + GuessTableDoubles(node)));
-}
-
 // Marks the spare room of a freshly made lower_vals, sized by
-// FactsRoomDoubles(node, count, levels), as holding no facts.
-void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count, int32_t levels);
-
-// True when node's leaf rows fit its lower_vals: the node has one level
-// below, as it had when lower_vals was made, and as many points.
-inline bool HasLeafRowRoom(const NodeFacts &f, const TableNode *node)
-{
-    return f.room_levels == 1 && f.room_points == node->num_points;
-}
+// FactsRoomDoubles(node, count), as holding no facts.
+void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count);
 
 constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
 
@@ -135,11 +106,6 @@ constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
 inline NodeFacts &FactsRecord(TableNode *node, int32_t count)
 {
     return *std::launder(reinterpret_cast<NodeFacts *>(node->lower_vals + count));
-}
-
-inline const NodeFacts &FactsRecord(const TableNode *node, int32_t count)
-{
-    return *std::launder(reinterpret_cast<const NodeFacts *>(node->lower_vals + count));
 }
 
 inline bool TagMatches(const NodeFacts &f, const TableNode *node, int32_t count)

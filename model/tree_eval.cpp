@@ -316,9 +316,13 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     if (!(facts.bits & kGridSorted)) {
         p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
     } else {
+        // A planned call reads the chain's records without their tags: a
+        // guess comes only from a record made for this many points, whose
+        // table then covers every guess.
+        const double scale = facts.num_points == n ? facts.cell_scale : kNaN;
         p.i = CellHolds(t, x, n, facts.cell_hint)
                   ? facts.cell_hint
-                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, facts.cell_scale),
+                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, scale),
                                      GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
@@ -449,19 +453,8 @@ template <int R>
     } else if (mode == LeanMode::Deep) {
         EvalLeanDeep<R>(node, place, r);
     } else {
-        LeanResult<R - 1> lo, up;
-        if (R == 1 && mode == LeanMode::Linear) {
-            // The two leaves' rows, kept beside this node's facts: the
-            // leaves themselves are not visited.
-            if constexpr (R == 1) {
-                const double *const *rows = LeafRows(node, 1);
-                lo = LeanLinearLeaf(rows[i - 1], place + 1);
-                up = LeanLinearLeaf(rows[i], place + 1);
-            }
-        } else {
-            lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
-            up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
-        }
+        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
+        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
         const double f = place->fraction;
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
