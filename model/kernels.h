@@ -252,9 +252,10 @@ inline bool GridPointMatch(double t, double xk)
     return std::fabs(t - xk) < DBL_EPSILON;
 }
 
-// The straight segment from (x_lo, lower) to (x_hi, upper) at t.
-inline ValueSlope LinearSegment(double lower, double upper, double x_lo,
-                                double x_hi, double t)
+// The straight segment from (x_lo, lower) to (x_hi, upper) at t.  Always
+// inlined: the lean path's large functions would otherwise call it.
+[[gnu::always_inline]] inline ValueSlope LinearSegment(double lower, double upper,
+                                                       double x_lo, double x_hi, double t)
 {
     const double slope = (upper - lower) / (x_hi - x_lo);
     return {slope * (t - x_lo) + lower, slope};

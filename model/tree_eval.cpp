@@ -501,14 +501,16 @@ LeanMode LeanModeOf(uint32_t route)
 
 // Places every depth of a planned tree of `levels` levels below node into
 // plan[0..levels]; true when the input lies inside the grid at each.
+// deep and spline_leaves: the type's, as in Evaluation.
 [[gnu::always_inline]] inline bool PlacePlan(TableNode *node, const Evaluation &e, Placement *plan,
-                                             int32_t level, int32_t levels)
+                                             int32_t level, int32_t levels, bool deep,
+                                             bool spline_leaves)
 {
     bool inside = true;
     TableNode *chain = node;
     for (int32_t j = 0; j <= levels; ++j, chain = chain->children) {
         PlaceInput(plan[j], chain, e, level + j, FactsRecord(chain, e.count),
-                   j < levels ? e.deep : e.spline_leaves);
+                   j < levels ? deep : spline_leaves);
         inside &= plan[j].inside;
     }
     return inside;
@@ -526,7 +528,7 @@ template <int R, LeanMode M>
                                                 double *out, int32_t level)
 {
     Placement plan[R + 1];
-    if (!PlacePlan(node, e, plan, level, R))
+    if (!PlacePlan(node, e, plan, level, R, M == LeanMode::Deep, M != LeanMode::Linear))
         return false;
     // What every node of a depth shares: the spline point of a splining
     // depth, the interpolation fraction of an interior linear one.
@@ -657,20 +659,20 @@ template <class RangeFlagsOf>
     e.plan = nullptr;
     e.plan_level = level;
     const NodeFacts *facts = RouteFor(node, leaf, count, levels, type);
+    if (facts && (facts->route & kRouteLean) &&
+        EvalLeanTree(node, e, out, level, levels, LeanModeOf(facts->route)))
+        return;
     const uint32_t route = facts ? facts->route : RouteOfType(type);
     e.lookup = route & kRouteLookup;
     e.deep = route & kRouteDeep;
     e.spline_leaves = route & kRouteSplineLeaves;
-    if (!facts) {
-        e.flags = range_flags();
-        if (!(facts = EvalChecked(node, e, out, level, levels, type, route)))
-            return;
-    }
-    if ((facts->route & kRouteLean) && EvalLeanTree(node, e, out, level, levels, LeanModeOf(route)))
+    e.flags = range_flags();
+    // A call that finds the route first takes the planned walk: the lean
+    // path gives the same results.
+    if (!facts && !EvalChecked(node, e, out, level, levels, type, route))
         return;
     Placement plan[kMaxPlanLevels];
-    PlacePlan(node, e, plan, level, levels);
-    e.flags = range_flags();
+    PlacePlan(node, e, plan, level, levels, e.deep, e.spline_leaves);
     e.plan = plan;
     EvalNode(node, e, out, {level, levels});
 }
