@@ -3,10 +3,11 @@
  * worked out once instead of at every call.
  *
  * The records are the host's layout and cannot grow, so the facts live in
- * spare room the library gives itself: lower_vals is made with
- * kFactDoubles doubles beyond its `count` entries, and a NodeFacts record
- * sits there.  It is read only after the node has been checked evaluable
- * at that `count` (so lower_vals was made by evaluation at that count), and
+ * spare room the library gives itself: lower_vals is made with room
+ * beyond its `count` entries (FactsRoomDoubles) for a NodeFacts record and
+ * the grid's guess table.  They are read only after the node's leaf
+ * dependent count has been checked against `count` (so lower_vals was made
+ * by evaluation at that count), and
  * only while its tag still matches the node: a tree whose arrays or counts
  * changed (a builder replaces arrays and releases the caches on the path
  * it changes, which drops the facts with them) has them worked out again.
