@@ -381,13 +381,15 @@ struct LeanResult {
     double slopes[R + 1]; // [0]: the node's own level; [1 + j]: level + 1 + j
 };
 
-template <int R>
+// Signs: whether some depth of the call negates (CorrectSigns); where
+// none does, the lean tree is built without the tests.
+template <int R, bool Signs>
 LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode);
 
 // DeepSpline at an interior node: the children of the segment's window,
 // their values and derivatives gathered in the node's caches for the
 // segment's coefficients, as EvalDeepSpline does on a planned tree.
-template <int R>
+template <int R, bool Signs>
 void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &r)
 {
     const double *x = place->x;
@@ -397,7 +399,8 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     double *vals = node->child_vals[0];
     for (int32_t p = 0; p < points; ++p) {
         const int32_t c = window[p];
-        const LeanResult<R - 1> child = EvalLean<R - 1>(&node->children[c], place + 1, LeanMode::Deep);
+        const LeanResult<R - 1> child =
+            EvalLean<R - 1, Signs>(&node->children[c], place + 1, LeanMode::Deep);
         vals[c] = child.value;
         for (int j = 0; j < R; ++j)
             node->child_derivs[j][0][c] = child.slopes[j];
@@ -412,33 +415,9 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     }
 }
 
-// CorrectSigns on a lean result.
-template <int R>
-[[gnu::always_inline]] inline void NegateLean(LeanResult<R> &r, const Placement *place)
-{
-    if (place->mapped.negate_slope)
-        r.slopes[0] = -r.slopes[0];
-    if (place->mapped.negate_value) {
-        r.value = -r.value;
-        for (int j = 1; j <= R; ++j)
-            r.slopes[j] = -r.slopes[j];
-    }
-}
-
-// A linear leaf from its value row v.
-[[gnu::always_inline]] inline LeanResult<0> LeanLinearLeaf(const double *v, const Placement *place)
-{
-    const double *x = place->x;
-    const int32_t i = place->i;
-    const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], place->mapped.t);
-    LeanResult<0> r{s.value, {s.slope}};
-    NegateLean(r, place);
-    return r;
-}
-
 // Inlined: the lean tree of a call becomes one function, without a
 // call's register traffic per node.
-template <int R>
+template <int R, bool Signs>
 [[gnu::always_inline]] inline LeanResult<R> EvalLean(const TableNode *node,
                                                      const Placement *place, LeanMode mode)
 {
@@ -447,14 +426,20 @@ template <int R>
     const int32_t i = place->i;
     const double t = place->mapped.t;
     if constexpr (R == 0) {
-        if (mode == LeanMode::Linear)
-            return LeanLinearLeaf(node->values[0], place);
-        r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
+        if (mode != LeanMode::Linear) {
+            r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
+        } else {
+            const double *v = node->values[0];
+            const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], t);
+            r.value = s.value;
+            r.slopes[0] = s.slope;
+        }
     } else if (mode == LeanMode::Deep) {
-        EvalLeanDeep<R>(node, place, r);
+        EvalLeanDeep<R, Signs>(node, place, r);
     } else {
-        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
-        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
+        const LeanResult<R - 1> lo =
+            EvalLean<R - 1, Signs>(&node->children[i - 1], place + 1, mode);
+        const LeanResult<R - 1> up = EvalLean<R - 1, Signs>(&node->children[i], place + 1, mode);
         const double f = place->fraction;
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
@@ -462,7 +447,15 @@ template <int R>
         r.value = s.value;
         r.slopes[0] = s.slope;
     }
-    NegateLean(r, place);
+    if constexpr (Signs) {
+        if (place->mapped.negate_slope)
+            r.slopes[0] = -r.slopes[0];
+        if (place->mapped.negate_value) {
+            r.value = -r.value;
+            for (int j = 1; j <= R; ++j)
+                r.slopes[j] = -r.slopes[j];
+        }
+    }
     return r;
 }
 
@@ -542,7 +535,13 @@ template <int R, LeanMode M>
         else if (!leaf)
             p.fraction = (t - x[p.i - 1]) / (x[p.i] - x[p.i - 1]);
     }
-    WriteLean(EvalLean<R>(node, plan, M), e, out, level);
+    bool signs = false;
+    for (int j = 0; j <= R; ++j)
+        signs |= plan[j].mapped.negate_slope | plan[j].mapped.negate_value;
+    if (signs)
+        WriteLean(EvalLean<R, true>(node, plan, M), e, out, level);
+    else
+        WriteLean(EvalLean<R, false>(node, plan, M), e, out, level);
     return true;
 }
 
