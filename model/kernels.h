@@ -176,9 +176,20 @@ inline int32_t BracketWithSegmentSorted(double t, const double *x, int32_t n,
 // nothing, and spares a stream that walks the whole search.
 inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
 {
-    // Both sides at once: on a stream that jumps about, the first alone is
-    // a coin toss for the branch predictor.
-    return hint > 0 && hint < n && ((x[hint - 1] <= t) & (t < x[hint]));
+    if (!(hint > 0 && hint < n))
+        return false;
+    // Both sides at once: on a stream that jumps about, a branch on the
+    // first alone is a coin toss for the predictor (the compiler makes one
+    // of a plain `&`).  The vector comparisons are the ordered ones of
+    // the scalar operators.
+#if defined(__SSE2__)
+    const __m128d tv = _mm_set_sd(t);
+    const __m128d from = _mm_cmple_sd(_mm_load_sd(x + hint - 1), tv);
+    const __m128d below = _mm_cmplt_sd(tv, _mm_load_sd(x + hint));
+    return (_mm_movemask_pd(_mm_and_pd(from, below)) & 1) != 0;
+#else
+    return (x[hint - 1] <= t) & (t < x[hint]);
+#endif
 }
 
 // The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a

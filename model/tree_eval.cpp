@@ -460,7 +460,7 @@ template <int R, bool Signs>
 }
 
 template <int R>
-void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
+[[gnu::always_inline]] inline void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
 {
     out[0] = r.value;
     for (int j = 0; j <= R; ++j)
