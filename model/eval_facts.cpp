@@ -44,10 +44,7 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
         // Sized for another grid: no guess, so no table is read.
         f.cell_scale = NAN;
     } else {
-        int32_t *table = GuessTableRoom(node, count);
-        for (int32_t g = 0; g <= n; ++g)
-            new (table + g) int32_t(0);
-        FillGuessTable(node->grid, n, f.cell_scale, table);
+        FillGuessTable(node->grid, n, f.cell_scale, GuessTableRoom(node, count));
     }
     return f;
 }

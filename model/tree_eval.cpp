@@ -293,8 +293,8 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 
 // Maps the level's input and brackets it on node's grid.  Where the facts
 // say the grid is non-decreasing and free of NaN, the remembered cell, or
-// else bisection around the spacing guess, gives the scan's bracket;
-// elsewhere the scan runs.
+// else the few cells the guess table leaves for the spacing guess, gives
+// the scan's bracket; elsewhere the scan runs.
 // Fills p in place: a Placement handed back by value would be written
 // field by field and read back whole, a stalled store forward per call.
 // Inlined into its two callers: as a call, saving and restoring registers
@@ -460,7 +460,8 @@ template <int R, bool Signs>
 }
 
 template <int R>
-[[gnu::always_inline]] inline void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
+[[gnu::always_inline]] inline void WriteLean(const LeanResult<R> &r, const Evaluation &e,
+                                             double *out, int32_t level)
 {
     out[0] = r.value;
     for (int j = 0; j <= R; ++j)
