@@ -239,18 +239,17 @@ constexpr int32_t kCountedStretch = 4;
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    // The bracket is first[g] plus the points of [first[g], first[g + 1])
-    // that do not stop t (on a sorted grid they come first), and
-    // first[g + 1] <= n when none stops it.  A short stretch, the usual
-    // one, is counted in full, without a branch whose way depends on t;
-    // indices past it are clamped into the grid and not counted.
+    // The bracket lies in [first[g], first[g + 1]]: it is first[g] plus the
+    // points from there on that do not stop t, which on a sorted grid come
+    // first.  A short stretch, the usual one, is counted over the next
+    // kCountedStretch points, without a branch whose way depends on t: a
+    // point at or past the bracket stops t, so those past the stretch add
+    // nothing.  Near the grid's end, and on a longer stretch, bisection.
     const int32_t begin = first[g], end = first[g + 1];
-    if (end - begin <= kCountedStretch) {
+    if (end - begin <= kCountedStretch && begin <= n - kCountedStretch) {
         int32_t i = begin;
-        for (int32_t j = 0; j < kCountedStretch; ++j) {
-            const int32_t k = begin + j < n ? begin + j : n - 1;
-            i += static_cast<int32_t>((begin + j < end) & !(t < x[k]));
-        }
+        for (int32_t j = 0; j < kCountedStretch; ++j)
+            i += static_cast<int32_t>(!(t < x[begin + j]));
         return i;
     }
     return Bisect<Stop::Below>(t, x, begin, end);
