@@ -8,6 +8,14 @@
  * rule; the conversion writes into a scratch directory, and a file it
  * wrote is read back by the MDX-to-text conversion, plainly and in column
  * mode, so that written files are fuzzed on the way back too.
+ *
+ * The oracle (round_trip.h): a text converted with 0 is a table the MDX
+ * file can hold, and comes back plainly as that table; a text that is one
+ * converts with 0; a failed conversion leaves its output as it was.
+ *
+ * FUZZ_READ_BACK_OPEN (set by the build while the conversion still writes
+ * some tables that do not read back) lets a text that is no such table
+ * convert with 0 and stops there.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -20,6 +28,7 @@
 #include "convert/mdx_to_text.h"
 #include "convert/text_to_mdx.h"
 #include "fuzz_scratch.h"
+#include "round_trip.h"
 #include "tarsolin.h"
 
 namespace {
@@ -55,12 +64,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckPrepare(text, c);
 
     const std::string mdx = ScratchFile("table.mdx");
+    const std::string back = ScratchFile("back.tab");
+    round_trip::WriteAll(mdx, round_trip::kUntouched);
     const int result = TextToMdx(text.c_str(), mdx.c_str());
-    if (result == 0) {
-        const std::string back = ScratchFile("back.tab");
-        MdxToText(mdx.c_str(), back.c_str(), -1);
-        if (build::kHasColumnMode)
-            MdxToText(mdx.c_str(), back.c_str(), 1 + c % 3);
+    round_trip::CheckUntouchedUnlessWritten(result, mdx);
+
+    round_trip::Table table;
+    const bool readable = round_trip::ReadStatement(text, &table);
+    const bool holdable = readable && table.uniform && round_trip::Model(table.flat).Loaded();
+#ifdef FUZZ_READ_BACK_OPEN
+    if (!holdable)
+        return 0;
+#endif
+    round_trip::Check(holdable == (result == 0),
+                      holdable ? "a table the MDX file holds was refused"
+                               : "a table the MDX file cannot hold was converted");
+    if (result != 0)
+        return 0;
+    round_trip::WriteAll(back, round_trip::kUntouched);
+    round_trip::Check(MdxToText(mdx.c_str(), back.c_str(), -1) == 0,
+                      "the MDX file written does not convert back");
+    round_trip::CheckStatementFile(back, &table);
+    if (build::kHasColumnMode) {
+        round_trip::WriteAll(back, round_trip::kUntouched);
+        const int columns = MdxToText(mdx.c_str(), back.c_str(), 1 + c % 3);
+        round_trip::CheckUntouchedUnlessWritten(columns, back);
+        if (columns == 0)
+            round_trip::CheckStatementFile(back, nullptr);
     }
     return 0;
 }
