@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "model/flat_table.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {

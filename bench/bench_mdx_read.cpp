@@ -13,7 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/mdx_source.h"
+#include "convert/mdx_source.h"
+#include "support/conversions.h"
 
 namespace {
 

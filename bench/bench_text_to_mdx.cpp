@@ -13,6 +13,7 @@
 #include "convert/mdx_writer.h"
 #include "convert/table_text.h"
 #include "convert/text_to_mdx.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void BM_TextToMdx1000x1000(benchmark::State &state)
     }
     const std::string path = std::string(dir) + "/table.mdx";
     for (auto _ : state) {
-        if (TextToMdx(text.c_str(), path.c_str()) != 0) {
+        if (support::TextToMdxFile(text.c_str(), path.c_str()) != 0) {
             state.SkipWithError("conversion failed");
             break;
         }

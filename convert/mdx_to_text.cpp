@@ -12,23 +12,10 @@
 
 #include <stdint.h>
 
-#include "build_config.h"
 #include "convert/atomic_file.h"
-#include "convert/grid_assembly.h"
 #include "convert/table_text.h"
-#include "platform/mdx_source.h"
 
 namespace {
-
-// A list of `length` doubles appended to lists, its storage given to
-// channel c.
-bool AddChannelList(MdxSource &source, int c, size_t length,
-                    DoubleLists *lists)
-{
-    lists->emplace_back(length, 0.0);
-    DoubleList &list = lists->back();
-    return source.Attach(c, list.data(), list.size());
-}
 
 // A plain table needs a dependent channel, and in form T as many items as
 // the X vectors span; the statement writer expects a complete table.
@@ -48,93 +35,67 @@ bool PlainTableComplete(const MdxQuantities &q)
     return points == static_cast<uint64_t>(q.items);
 }
 
-bool ReadPlain(MdxSource &source, const MdxQuantities &q, GridTable *table)
+int ReadPlain(MdxSource &source, const MdxQuantities &q, GridTable *table)
 {
     if (!PlainTableComplete(q))
-        return false;
+        return 0;
     const size_t items = static_cast<size_t>(q.items);
     const int axes = q.xVecLengths.empty() ? 1 : static_cast<int>(q.xVecLengths.size());
     for (int c = 0; c < axes; ++c) {
         const size_t length = q.xVecLengths.empty() ? items : q.xVecLengths[c];
         if (!AddChannelList(source, c, length, &table->axes))
-            return false;
+            return 0;
     }
     for (int c = axes; c < q.channels; ++c) {
         if (!AddChannelList(source, c, items, &table->deps))
-            return false;
+            return 0;
     }
     return source.ReadData();
 }
 
-bool ReadColumns(MdxSource &source, const MdxQuantities &q, int independents,
-                 GridTable *table)
-{
-    // With no independent (k <= 0) or no dependent (k >= D) the assembly
-    // refuses the columns before it looks at them; refusing here spares
-    // reading them and a position list of up to 2^31 entries.
-    if (independents <= 0 || independents >= q.channels)
-        return false;
-    DoubleLists columns;
-    for (int c = 0; c < q.channels; ++c) {
-        if (!AddChannelList(source, c, static_cast<size_t>(q.items), &columns))
-            return false;
-    }
-    if (!source.ReadData())
-        return false;
-    PositionList independentPositions, dependentPositions;
-    for (int c = 0; c < q.channels; ++c)
-        (c < independents ? independentPositions : dependentPositions).push_back(c);
-    // The legacy build never comes here and has no grid assembly to call.
-    if constexpr (build::kHasColumnMode)
-        return AssembleGrid(&columns, &independentPositions,
-                            &dependentPositions, table) == 1;
-    else
-        return false;
-}
-
 // Writes the statement through an atomic file: the file at path appears,
 // or replaces the one there, only when the whole statement was written and
-// closed.  False, with nothing on disk changed, when it was not.
-bool WriteStatementFile(const char *path, const GridTable &table)
+// closed.  0, with nothing on disk changed, when it was not.
+int WriteStatementFile(const char *path, const GridTable &table)
 {
-    try {
-        AtomicFile file;
-        return file.Open(path) && WriteTableStatement(file.Stream(), table) == 1 &&
-               file.Commit();
-    } catch (...) {
-        return false;
-    }
+    AtomicFile file;
+    return file.Open(path) && WriteTableStatement(file.Stream(), table) &&
+           file.Commit();
 }
 
 } // namespace
 
-bool ReadMdxTable(MdxSource &source, const char *mdxPath,
-                  int independentColumns, GridTable *table)
+int AddChannelList(MdxSource &source, int c, size_t length, DoubleLists *lists)
+{
+    lists->emplace_back(length, 0.0);
+    DoubleList &list = lists->back();
+    return source.Attach(c, list.data(), list.size());
+}
+
+int ReadMdxTable(MdxSource &source, const char *mdxPath, int independentColumns,
+                 ColumnReader columns, GridTable *table)
 {
     MdxQuantities q;
     if (!source.ReadHeader(mdxPath, &q) || q.items <= 0 ||
         q.xVecLengths.size() > static_cast<size_t>(q.channels))
-        return false;
-    if (build::kHasColumnMode && q.xVecLengths.empty() &&
-        independentColumns != -1)
-        return ReadColumns(source, q, independentColumns, table);
+        return 0;
+    if (columns && q.xVecLengths.empty() && independentColumns != -1)
+        return columns(source, q, independentColumns, table);
     return ReadPlain(source, q, table);
 }
 
-int MdxToText(const char *mdxPath, const char *tablePath,
-              int independentColumns)
+int MdxToText(const char *mdxPath, const char *tablePath, int independentColumns,
+              ColumnReader columns, int *if_thrown)
 {
-    try {
-        MdxSource source;
-        GridTable table; // after the reader: its lists are released first
-        if (!ReadMdxTable(source, mdxPath, independentColumns, &table))
-            return 1;
-        // A table deeper than the statement writer goes cannot be written
-        // as a statement at all: the input is what is unusable.
-        if (table.axes.size() > static_cast<size_t>(kMaxTableLevels))
-            return 1;
-        return WriteStatementFile(tablePath, table) ? 0 : 2;
-    } catch (...) {
+    *if_thrown = 1;
+    MdxSource source;
+    GridTable table; // after the reader: its lists are released first
+    if (!ReadMdxTable(source, mdxPath, independentColumns, columns, &table))
         return 1;
-    }
+    // A table deeper than the statement writer goes cannot be written as
+    // a statement at all: the input is what is unusable.
+    if (table.axes.size() > static_cast<size_t>(kMaxTableLevels))
+        return 1;
+    *if_thrown = 2;
+    return WriteStatementFile(tablePath, table) ? 0 : 2;
 }

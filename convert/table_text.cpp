@@ -7,6 +7,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -54,7 +56,7 @@ bool IsSeparator(char c) { return kSeparators.is[static_cast<unsigned char>(c)];
 
 TokenContext StartTokens(const char *begin, const char *end)
 {
-    return TokenContext{begin, end, static_cast<size_t>(end - begin)};
+    return TokenContext{begin, end, static_cast<size_t>(end - begin), TableShape{}};
 }
 
 bool NextToken(TokenContext &context, TableToken *token)
@@ -85,11 +87,39 @@ double TokenValue(const TableToken &token)
     return ParseLeadingDouble(token.begin, token.end);
 }
 
-// A point count or marker: the token's integer prefix, refused when it is
-// negative or outside int32.
+// A point count: the token's integer prefix, refused when it is negative
+// or outside int32.
 bool TokenCount(const TableToken &token, int32_t *count)
 {
     return ParseLeadingInt(token.begin, token.end, count) && *count >= 0;
+}
+
+// A marker: the token's integer prefix, refused outside int32.  A negative
+// one is a leaf without values.
+bool TokenMarker(const TableToken &token, int32_t *marker)
+{
+    return ParseLeadingInt(token.begin, token.end, marker);
+}
+
+// Grid values the MDX file cannot tell apart: equal, or written alike by
+// "%g" (the file keeps six digits).
+bool WrittenAlike(double a, double b)
+{
+    if (a == b && !std::signbit(a) == !std::signbit(b))
+        return true;
+    char ta[kMaxNumberText + 1], tb[kMaxNumberText + 1];
+    return FormatG(a, ta, sizeof ta) == FormatG(b, tb, sizeof tb) && strcmp(ta, tb) == 0;
+}
+
+// Every leaf at one level with one marker.
+void CheckLeaf(TableShape &shape, int level, int32_t marker)
+{
+    if (shape.leaf_level < 0) {
+        shape.leaf_level = level;
+        shape.marker = marker;
+    } else if (level != shape.leaf_level || marker != shape.marker) {
+        shape.rectilinear = false;
+    }
 }
 
 // The axis of a level is made by the first group met at that level, with
@@ -117,6 +147,8 @@ int64_t LevelAxisLength(int level, int32_t points, TokenContext &context,
 bool ReadLeafValues(int32_t points, int32_t marker, TokenContext &context,
                     GridTable &table)
 {
+    if (marker < 0)
+        return true; // a leaf without values
     const uint64_t values = static_cast<uint64_t>(points) *
                             static_cast<uint64_t>(marker);
     if (values > static_cast<uint64_t>(context.end - context.next))
@@ -144,25 +176,37 @@ int ReadTableNodes(int groupSize, int level, TableToken token,
     int32_t points;
     if (!TokenCount(token, &points))
         return 0;
+    TableShape &shape = context.shape;
+    const bool first_at_level = static_cast<size_t>(level) == table.axes.size();
     const int64_t axis_length = LevelAxisLength(level, points, context, table);
     if (axis_length < 0)
         return 0;
+    // A group after a level's first must repeat its point count, and
+    // every node its grid values (below); an empty axis has no rows.
+    if (points == 0 || (!first_at_level && points != axis_length))
+        shape.rectilinear = false;
 
     for (int c = 0; c < groupSize; ++c) {
         // Only the group's first node writes the level's axis; the grid
         // values of its siblings are read and dropped.  The axis is looked
         // up afresh: the recursion below appends to table.axes.
+        const bool writes_axis = c == 0;
+        const bool first_node = writes_axis && first_at_level;
         for (int32_t i = 0; i < points; ++i) {
             if (!NextToken(context, &token) || i >= axis_length)
                 return 0;
-            if (c == 0)
-                table.axes.at(static_cast<size_t>(level))
-                    .at(static_cast<size_t>(i)) = TokenValue(token);
+            double &at = table.axes.at(static_cast<size_t>(level)).at(static_cast<size_t>(i));
+            const double value = TokenValue(token);
+            if (!first_node && !WrittenAlike(at, value))
+                shape.rectilinear = false;
+            if (writes_axis)
+                at = value;
         }
         int32_t marker;
-        if (!NextToken(context, &token) || !TokenCount(token, &marker))
+        if (!NextToken(context, &token) || !TokenMarker(token, &marker))
             return 0;
         if (marker != 0) {
+            CheckLeaf(shape, level, marker);
             if (!ReadLeafValues(points, marker, context, table))
                 return 0;
         } else {
@@ -170,14 +214,20 @@ int ReadTableNodes(int groupSize, int level, TableToken token,
                 !ReadTableNodes(points, level + 1, token, context, table))
                 return 0;
         }
-        // The next sibling's point count: the group's first count holds.
-        if (c + 1 < groupSize && !NextToken(context, &token))
-            return 0;
+        // The next sibling's point count: the group's first count holds,
+        // and a table that says another is not rectilinear.
+        if (c + 1 < groupSize) {
+            int32_t next;
+            if (!NextToken(context, &token))
+                return 0;
+            if (!TokenCount(token, &next) || next != points)
+                shape.rectilinear = false;
+        }
     }
     return 1;
 }
 
-int ReadTableStatement(const char *text, GridTable &table)
+int ReadTableText(const char *text, GridTable &table, TableShape *shape)
 {
     if (text == nullptr)
         return 0;
@@ -190,7 +240,17 @@ int ReadTableStatement(const char *text, GridTable &table)
     TokenContext context = StartTokens(list, copy.data() + copy.size());
     TableToken first;
     NextToken(context, &first);
-    return ReadTableNodes(1, 0, first, context, table);
+    const int read = ReadTableNodes(1, 0, first, context, table);
+    *shape = context.shape;
+    return read;
+}
+
+int ReadTableStatement(const char *text, GridTable &table)
+{
+    TableShape shape;
+    if (!ReadTableText(text, table, &shape))
+        return 0;
+    return shape.rectilinear || table.deps.empty() ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,19 @@ struct TableToken {
     const char *end = nullptr;
 };
 
+// What the reader saw of the table's shape.  A GridTable holds one grid
+// per level and one value list per dependent, so it carries a table only
+// when every node of a level repeats the point count and the grid values
+// (as "%g" writes them) of that level's first node, every leaf lies at
+// one level with one marker, and no axis is empty.  The reader reads any
+// other table as it always has; rectilinear tells whether what it read is
+// the table the text says.
+struct TableShape {
+    int32_t leaf_level = -1; // level of the first leaf, -1 before one
+    int32_t marker = 0;      // its marker
+    bool rectilinear = true;
+};
+
 // The tokeniser position of one reading, owned by the running call, so
 // that readings on different threads share nothing.
 struct TokenContext {
@@ -58,6 +71,7 @@ struct TokenContext {
     // one character, so no readable table is refused, and a point count
     // such as 2000000000 cannot make the reader take gigabytes.
     size_t grid_budget;
+    TableShape shape;
 };
 
 // A context over the number list [begin, end).
@@ -68,10 +82,12 @@ bool NextToken(TokenContext &context, TableToken *token);
 
 // Reads a group of groupSize sibling nodes at the given level into table,
 // token being the point count of the group's first node (the count used
-// for every node of the group).  Returns 1 when the group was read, 0 when
-// the text ends early, a count or marker is negative or outside int32, a
+// for every node of the group).  A negative marker is a leaf without
+// values.  Returns 1 when the group was read, 0 when the text ends early,
+// a point count is negative or outside int32, a marker outside int32, a
 // group has more points than its level's axis, the point budget runs out,
-// or the table is deeper than kMaxTableLevels.  What was stored before a
+// or the table is deeper than kMaxTableLevels.  context.shape records
+// whether the table read is rectilinear.  What was stored before a
 // failure stays in table.  May throw std::bad_alloc.
 int ReadTableNodes(int groupSize, int level, TableToken token,
                    TokenContext &context, GridTable &table);
@@ -79,8 +95,15 @@ int ReadTableNodes(int groupSize, int level, TableToken token,
 // Reads a whole statement: copies text (the caller's string is only
 // read), starts the number list after the first '(' (at the first
 // character when there is none), turns continuation marks into blanks and
-// reads one node at level 0.  Returns 1 read, 0 not readable (null text
-// included).  May throw std::bad_alloc.
+// reads one node at level 0 (ReadTableNodes), storing what it saw of the
+// shape in *shape.  Returns 1 read, 0 not readable (null text included).
+// May throw std::bad_alloc.
+int ReadTableText(const char *text, GridTable &table, TableShape *shape);
+
+// ReadTableText for a conversion: 0 as well for a table with dependent
+// values that is not rectilinear (TableShape), since its MDX file would
+// not read back as the table the text says.  A table without dependent
+// values is read; writing it fails.
 int ReadTableStatement(const char *text, GridTable &table);
 
 // Writes a group of groupSize sibling nodes at the given level as number

@@ -7,34 +7,14 @@
 #include "convert/mdx_writer.h"
 #include "convert/table_text.h"
 
-namespace {
-
-int ReadStatement(const char *text, GridTable &table)
+int TextToMdx(const char *text, const char *mdxPath, int *if_thrown)
 {
-    try {
-        return ReadTableStatement(text, table);
-    } catch (...) { // allocation: the text cannot be held
-        return 0;
-    }
-}
-
-int WriteFile(const char *path, const GridTable &table)
-{
-    try {
-        return WriteMDXFile(path, table);
-    } catch (...) { // allocation; the file is discarded
-        return 0;
-    }
-}
-
-} // namespace
-
-int TextToMdx(const char *text, const char *mdxPath)
-{
+    *if_thrown = 1;
     GridTable table;
-    if (!ReadStatement(text, table))
+    if (!ReadTableStatement(text, table))
         return 1;
-    if (!WriteFile(mdxPath, table))
+    *if_thrown = 2;
+    if (!WriteMDXFile(mdxPath, table))
         return 2;
     return 0;
 }

@@ -18,7 +18,8 @@
 //      without axes or dependent values or with dependent lists shorter
 //      than its rows, or an error while writing or closing; nothing on
 //      disk changed (a file already at mdxPath stays as it was).
-// Throws nothing: what is thrown while reading gives 1, while writing 2.
-int TextToMdx(const char *text, const char *mdxPath);
+// *if_thrown is what the export returns when an exception (memory)
+// leaves here: 1 while reading, 2 once writing has begun.
+int TextToMdx(const char *text, const char *mdxPath, int *if_thrown);
 
 #endif

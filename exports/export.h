@@ -11,9 +11,12 @@
 #define TARSOLIN_EXPORT __attribute__((visibility("default")))
 
 // Runs body and returns its result; anything thrown becomes failure, so
-// that no exception crosses into the host.
+// that no exception crosses into the host.  This is the one place where
+// exceptions are caught.  failure is read when something was thrown: a
+// body whose result depends on how far it got (a conversion that failed
+// while writing, not reading) updates it as it goes.
 template <typename Body>
-int Guarded(int failure, Body body) noexcept
+int Guarded(const int &failure, Body body) noexcept
 {
     try {
         return body();

@@ -9,6 +9,7 @@
 #include "convert/text_to_mdx.h"
 #include "model/keyword_builder.h"
 #include "model/param_builder.h"
+#include "model/model_store.h"
 #include "model/table_model.h"
 #include "model/tree_eval.h"
 #include "tarsolin.h"
@@ -57,7 +58,8 @@ TARSOLIN_EXPORT int32_t Tarsolin_FreeModel(ModelHandle *handle)
 
 TARSOLIN_EXPORT int ConvertVrexTab2MDX(const char *text, const char *mdxPath)
 {
-    return Guarded(1, [&] { return TextToMdx(text, mdxPath); });
+    int if_thrown = 1;
+    return Guarded(if_thrown, [&] { return TextToMdx(text, mdxPath, &if_thrown); });
 }
 
 TARSOLIN_EXPORT int pwl_prep_strtok(char *line, char c)

@@ -1,3 +1,1 @@
 list(APPEND TARSOLIN_COMMON_SOURCES ${CMAKE_CURRENT_LIST_DIR}/exports.cpp)
-list(APPEND TARSOLIN_CURRENT_SOURCES ${PROJECT_SOURCE_DIR}/config/current/config_exports.cpp)
-list(APPEND TARSOLIN_LEGACY_SOURCES ${PROJECT_SOURCE_DIR}/config/legacy/config_exports.cpp)

@@ -1,5 +1,5 @@
 /*
- * flat_table.h - loading a table tree from a FlatTable.
+ * flat_table.h - checking and loading a FlatTable.
  *
  * A FlatTable encodes one node as: P, P grid points, M, then either P child
  * encodings (M == 0) or P*M dependent values, point-major (M > 0).  Counts
@@ -35,19 +35,12 @@ static_assert(3 * int64_t{kMaxAxisPoints} - 2 <= INT32_MAX &&
 // depth and dependent count.
 bool CheckFlatTable(const double *flat, int32_t *num_inds, int32_t *num_deps);
 
-// Reads one node encoding at *index into node (copying everything) and
-// leaves *index just past it.  Expects a table that CheckFlatTable passed.
-void ReadFlatNode(TableNode *node, const double *flat, int32_t *index);
-
-// Loads the whole model: releases what the record held before, builds the
-// tree, derives num_inds and num_deps, makes tree_ind, extrap_kind,
+// Loads the whole model: releases what the record held before (the
+// workspace included: its flags were sized for the old num_inds), builds
+// the tree, derives num_inds and num_deps, makes tree_ind, extrap_kind,
 // inputs, outputs and derivs, and resets the settings.  A table that
 // CheckFlatTable refuses (or a null one) leaves the model unloaded: tree
 // empty, counts 0, arrays null; the result is then false.
 bool LoadFlatTable(TableModel *model, const double *flat);
-
-// Carries a completed kind list into the leaves: ApplyEndCondition with
-// kind on every dependent of every leaf below node.
-void PropagateExtrap(TableNode *node, int32_t kind);
 
 #endif

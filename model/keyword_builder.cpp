@@ -9,10 +9,9 @@
  */
 #include "model/keyword_builder.h"
 
-#include <stdlib.h>
-
-#include "build_config.h"
 #include "model/flat_table.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
 
 namespace {
@@ -24,7 +23,7 @@ enum class Match {
 
 enum class Action {
     Load,      // "table": load the FlatTable
-    SetKind,   // the next variable's extrapolation kind
+    StoreKind, // the next variable's extrapolation kind
     SetType,   // the interpolation type
     Link,      // workspace, handle arrays, counts
 };
@@ -39,12 +38,12 @@ struct KeywordRow {
 // Tested in this order; the first match decides.
 constexpr KeywordRow kKeywords[] = {
     {"table", Match::Exact, Action::Load, 0},
-    {"linear", Match::NoCase, Action::SetKind, Linear},
-    {"periodic", Match::NoCase, Action::SetKind, Periodic},
-    {"halfperiod", Match::NoCase, Action::SetKind, HalfPeriod},
-    {"constant", Match::NoCase, Action::SetKind, Constant},
-    {"even", Match::NoCase, Action::SetKind, Even},
-    {"odd", Match::NoCase, Action::SetKind, Odd},
+    {"linear", Match::NoCase, Action::StoreKind, Linear},
+    {"periodic", Match::NoCase, Action::StoreKind, Periodic},
+    {"halfperiod", Match::NoCase, Action::StoreKind, HalfPeriod},
+    {"constant", Match::NoCase, Action::StoreKind, Constant},
+    {"even", Match::NoCase, Action::StoreKind, Even},
+    {"odd", Match::NoCase, Action::StoreKind, Odd},
     {"nospline", Match::NoCase, Action::SetType, NoSpline},
     {"lastspline", Match::NoCase, Action::SetType, LastSpline},
     {"deepspline", Match::NoCase, Action::SetType, DeepSpline},
@@ -76,10 +75,9 @@ bool Matches(const char *keyword, const KeywordRow &row)
 const KeywordRow *FindKeyword(const char *keyword)
 {
     for (const KeywordRow &row : kKeywords) {
-        if constexpr (!build::kHasLookup) {
-            if (row.code == Lookup)
-                continue;
-        }
+        // The legacy build has no "lookup": it is ignored as unknown.
+        if (row.action == Action::SetType && !IsInterPolType(row.code))
+            continue;
         if (Matches(keyword, row))
             return &row;
     }
@@ -92,33 +90,20 @@ const KeywordRow *FindKeyword(const char *keyword)
 int32_t MakeRecord(ModelHandle *handle)
 {
     if (handle)
-        handle->model = static_cast<TableModel *>(calloc(1, sizeof(TableModel)));
+        handle->model = NewModelRecord();
     return 0;
 }
 
-// A load replaces whatever the model held.  The workspace goes with the
-// old tree (its flags are sized by the old num_inds), and the handle's
-// array pointers are cleared, since they alias the arrays just released;
-// the host links again.  A refused table leaves the model unloaded.
+// A load replaces whatever the model held, the workspace included.  The
+// handle's array pointers are cleared, since they alias the arrays just
+// released; the host links again.  A refused table leaves the model
+// unloaded.
 void Load(ModelHandle *handle, TableModel *model, const double *data)
 {
-    ReleaseWorkspace(model);
     handle->inputs = nullptr;
     handle->outputs = nullptr;
     handle->derivs = nullptr;
     LoadFlatTable(model, data);
-}
-
-// The k-th kind keyword sets variable k; the one that completes the list
-// carries its kind into the leaves.  Kinds beyond num_inds are ignored,
-// and so is every kind on an unloaded model (num_inds 0).
-void SetKind(TableModel *model, int32_t kind)
-{
-    if (!model->extrap_kind || model->extrapIndex >= model->num_inds)
-        return;
-    model->extrap_kind[model->extrapIndex++] = kind;
-    if (model->extrapIndex == model->num_inds)
-        PropagateExtrap(&model->root, kind);
 }
 
 // "lookup" also turns every kind set so far into Constant; later kind
@@ -138,19 +123,7 @@ void SetType(TableModel *model, int32_t type)
 void Link(ModelHandle *handle, TableModel *model, int32_t *num_inds_out,
           int32_t *num_deps_out)
 {
-    ReleaseWorkspace(model);
-    auto *workspace = static_cast<EvalWorkspace *>(calloc(1, sizeof(EvalWorkspace)));
-    if (workspace) {
-        // At least one entry, so that range_flags is never null.
-        const size_t count = model->num_inds > 0 ? static_cast<size_t>(model->num_inds) : 1;
-        workspace->range_flags = static_cast<int32_t *>(calloc(count, sizeof(int32_t)));
-        if (!workspace->range_flags) {
-            free(workspace);
-            workspace = nullptr;
-        }
-    }
-    model->workspace = workspace;
-
+    MakeWorkspace(model);
     handle->inputs = model->inputs;
     handle->outputs = model->outputs;
     handle->derivs = model->derivs;
@@ -177,8 +150,10 @@ int32_t CreateModel(const char *keyword, const double *data,
     case Action::Load:
         Load(handle, model, data);
         break;
-    case Action::SetKind:
-        SetKind(model, row->code);
+    case Action::StoreKind:
+        // Kinds beyond num_inds, and every kind on an unloaded model, are
+        // ignored.
+        StoreNextKind(model, row->code);
         break;
     case Action::SetType:
         SetType(model, row->code);

@@ -22,11 +22,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-#include <vector>
-
-#include "build_config.h"
 #include "model/flat_table.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
 
@@ -133,14 +131,16 @@ TableNode *ChildAt(TableNode *node, int32_t index)
 }
 
 // The node at depth reached through tree_ind[1..depth], with every node
-// above it appended to path; null when an axis on the way is undefined or
-// an index lies outside it.
-TableNode *NodeAtCursor(TableModel *model, int32_t depth, std::vector<TableNode *> *path)
+// above it in *path (when given); null when an axis on the way is
+// undefined or an index lies outside it.
+TableNode *NodeAtCursor(TableModel *model, int32_t depth, TreePath *path)
 {
     TableNode *node = &model->root;
+    if (path)
+        path->length = 0;
     for (int32_t level = 0; level < depth; ++level) {
         if (path)
-            path->push_back(node);
+            path->nodes[path->length++] = node;
         node = ChildAt(node, model->tree_ind[level + 1]);
         if (!node)
             return nullptr;
@@ -148,140 +148,36 @@ TableNode *NodeAtCursor(TableModel *model, int32_t depth, std::vector<TableNode 
     return node;
 }
 
-void ReleasePathCaches(const std::vector<TableNode *> &path)
+// The reuse check of model_store.h, as a refusal.
+bool RefusesAdoption(TableModel *model, const TreePath &path, const TableNode *node,
+                     const double *array, bool node_replaced, int32_t *result)
 {
-    for (TableNode *node : path)
-        ReleaseEvalCaches(node);
-}
-
-// True when array is node's grid or one of its values rows.
-bool HoldsHere(const TableNode *node, const double *array)
-{
-    if (node->grid == array)
-        return true;
-    if (node->values) {
-        for (int32_t d = 0; d < node->num_deps; ++d) {
-            if (node->values[d] == array)
-                return true;
-        }
-    }
-    return false;
-}
-
-// An adopted array held twice would be freed twice.  This looks where a
-// host would plausibly hand the same array in again: the axes above node
-// (path), node's sibling axes, and node itself unless it is about to be
-// replaced.  The cost is linear in the parent's points; an array reused
-// across distant subtrees stays the caller's fault, as does any other
-// array the caller still uses.
-bool HeldNearby(const std::vector<TableNode *> &path, const TableNode *node,
-                const double *array, bool node_replaced)
-{
-    for (const TableNode *above : path) {
-        if (HoldsHere(above, array))
-            return true;
-    }
-    if (!node_replaced && HoldsHere(node, array))
-        return true;
-    if (path.empty())
+    switch (CheckAdoptable(model, path, node, array, node_replaced)) {
+    case Adoption::Free:
         return false;
-    const TableNode *parent = path.back();
-    for (int32_t p = 0; p < parent->num_points; ++p) {
-        const TableNode *sibling = &parent->children[p];
-        if (sibling != node && HoldsHere(sibling, array))
-            return true;
+    case Adoption::Held:
+        *result = Refuse(kArrayInTree);
+        return true;
+    case Adoption::NoMemory:
+        break;
     }
-    return false;
-}
-
-// Forgets array wherever the subtree below node holds it, so that releasing
-// the subtree leaves the array to its new owner.
-void Disown(TableNode *node, const double *array)
-{
-    if (node->grid == array)
-        node->grid = nullptr;
-    if (node->values) {
-        for (int32_t d = 0; d < node->num_deps; ++d) {
-            if (node->values[d] == array)
-                node->values[d] = nullptr;
-        }
-    }
-    if (node->children) {
-        for (int32_t p = 0; p < node->num_points; ++p)
-            Disown(&node->children[p], array);
-    }
+    *result = Refuse(kNoMemory);
+    return true;
 }
 
 // -- the codes ---------------------------------------------------------------
 
-// Counts: a code that changes num_inds or num_deps also releases the
-// arrays a Table load sized by the old counts (inputs, outputs, derivs),
-// and a new num_inds the workspace, whose flags it sized; derivs must
-// always have num_deps rows.
-void ReleaseCountedArrays(TableModel *model)
-{
-    free(model->inputs);
-    free(model->outputs);
-    if (model->derivs) {
-        for (int32_t d = 0; d < model->num_deps; ++d)
-            free(model->derivs[d]);
-        free(model->derivs);
-    }
-    model->inputs = model->outputs = nullptr;
-    model->derivs = nullptr;
-}
-
-// Releases the levels of the subtree below node that lie at or beyond
-// levels_left more levels: a node at the last level that still has
-// children becomes an undefined node, for a later Data to define as a
-// leaf.  The caches of every interior node above it go first, while the
-// chain that sizes them is intact.
-void ReleaseLevelsBeyond(TableNode *node, int32_t levels_left)
-{
-    if (!node->children)
-        return;
-    ReleaseEvalCaches(node);
-    if (levels_left == 0) {
-        FreeNode(node);
-        *node = TableNode{};
-        return;
-    }
-    for (int32_t p = 0; p < node->num_points; ++p)
-        ReleaseLevelsBeyond(&node->children[p], levels_left - 1);
-}
-
+// Counts: a count that changes releases what the old one sized
+// (model_store.h); NumInds keeps the tree, but no deeper than the count.
 int32_t SetNumInds(TableModel *model, int32_t count)
 {
     if (count < 1)
         return Refuse(kCountBelowOne);
     if (count > kMaxFlatDepth)
         return Refuse(kTooManyInds);
-    auto *tree_ind = static_cast<int32_t *>(malloc((static_cast<size_t>(count) + 1) * sizeof(int32_t)));
-    auto *kinds = static_cast<int32_t *>(malloc(static_cast<size_t>(count) * sizeof(int32_t)));
-    if (!tree_ind || !kinds) {
-        free(tree_ind);
-        free(kinds);
+    if (!ReplaceNumInds(model, count))
         return Refuse(kNoMemory);
-    }
-    if (count != model->num_inds) {
-        ReleaseCountedArrays(model);
-        ReleaseWorkspace(model);
-    }
-    // The tree stays, but not deeper than the new count: the host
-    // evaluates with num_inds columns, and no cursor reaches further.
-    if (count < model->num_inds)
-        ReleaseLevelsBeyond(&model->root, count - 1);
-    free(model->tree_ind);
-    free(model->extrap_kind);
-    model->num_inds = count;
-    model->tree_ind = tree_ind;
-    model->extrap_kind = kinds;
-    for (int32_t i = 0; i <= count; ++i)
-        tree_ind[i] = -1;
-    for (int32_t i = 0; i < count; ++i)
-        kinds[i] = Linear;
-    model->extrapIndex = 0;
-    model->interPolType = NoSpline;
+    ResetSettings(model);
     return kAccepted;
 }
 
@@ -289,20 +185,15 @@ int32_t SetNumDeps(TableModel *model, int32_t count)
 {
     if (count < 1)
         return Refuse(kCountBelowOne);
-    if (count != model->num_deps)
-        ReleaseCountedArrays(model);
-    model->num_deps = count;
+    ReplaceNumDeps(model, count);
     model->cur_dep = 0;
     return kAccepted;
 }
 
 int32_t SetKind(TableModel *model, int32_t kind)
 {
-    if (model->extrapIndex >= model->num_inds)
+    if (!StoreNextKind(model, kind))
         return Refuse(kKindsComplete);
-    model->extrap_kind[model->extrapIndex++] = kind;
-    if (model->extrapIndex == model->num_inds)
-        PropagateExtrap(&model->root, kind);
     return kAccepted;
 }
 
@@ -347,7 +238,7 @@ int32_t SelectDep(TableModel *model, int32_t d)
 // caller's grid: a leaf at the last depth, else an interior node whose n
 // children later Data calls define.  What the node held before is
 // released, except the grid when it is handed in again.
-int32_t DefineAxis(TableModel *model, TableNode *node, const std::vector<TableNode *> &path,
+int32_t DefineAxis(TableModel *model, TableNode *node, const TreePath &path,
                    int32_t depth, int32_t n, double *grid)
 {
     if (n < 1)
@@ -356,39 +247,22 @@ int32_t DefineAxis(TableModel *model, TableNode *node, const std::vector<TableNo
         return Refuse(kNoData);
     if (n > kMaxAxisPoints)
         return Refuse(kTooManyPoints);
-    // The subtree being replaced may hand its arrays on (Disown below).
-    if (HeldNearby(path, node, grid, true))
-        return Refuse(kArrayInTree);
-
+    // The subtree being replaced may hand its arrays on.
+    int32_t refused;
+    if (RefusesAdoption(model, path, node, grid, true, &refused))
+        return refused;
     const bool leaf = depth == model->num_inds - 1;
-    TableNode fresh{};
-    fresh.num_points = n;
-    fresh.grid = grid;
-    if (leaf) {
-        fresh.num_deps = model->num_deps;
-        fresh.values = static_cast<double **>(calloc(model->num_deps, sizeof(double *)));
-        fresh.coefs = static_cast<double **>(calloc(model->num_deps, sizeof(double *)));
-        if (!fresh.values || !fresh.coefs) {
-            free(fresh.values);
-            free(fresh.coefs);
-            return Refuse(kNoMemory);
-        }
-    } else {
-        fresh.children = static_cast<TableNode *>(calloc(n, sizeof(TableNode)));
-        if (!fresh.children)
-            return Refuse(kNoMemory);
-    }
-    ReleasePathCaches(path);
-    Disown(node, grid);
-    FreeNode(node);
-    *node = fresh;
+    TableNode fresh;
+    if (!MakeAxis(&fresh, n, grid, leaf ? model->num_deps : 0))
+        return Refuse(kNoMemory);
+    ReplaceNode(model, path, node, fresh);
     return kAccepted;
 }
 
 // Delivers dependent cur_dep's n values to leaf and builds its
 // coefficients (without end conditions: those come with the kind list).
 // The row it replaces is released unless it is the one handed in again.
-int32_t DeliverValues(TableModel *model, TableNode *leaf, const std::vector<TableNode *> &path,
+int32_t DeliverValues(TableModel *model, TableNode *leaf, const TreePath &path,
                       int32_t n, double *values)
 {
     if (!IsDefined(leaf) || leaf->children || !leaf->values || !leaf->coefs)
@@ -400,19 +274,13 @@ int32_t DeliverValues(TableModel *model, TableNode *leaf, const std::vector<Tabl
     const int32_t d = model->cur_dep;
     if (d < 0 || d >= leaf->num_deps)
         return Refuse(kDepNotInLeaf);
-    if (values != leaf->values[d] && HeldNearby(path, leaf, values, false))
-        return Refuse(kArrayInTree);
-
-    auto *coefs = static_cast<double *>(malloc(static_cast<size_t>(SplineCoefCount(n)) * sizeof(double)));
-    if (!coefs)
+    int32_t refused;
+    if (values != leaf->values[d] &&
+        RefusesAdoption(model, path, leaf, values, false, &refused))
+        return refused;
+    double *coefs;
+    if (!ReplaceLeafRow(model, path, leaf, d, values, &coefs))
         return Refuse(kNoMemory);
-    ReleasePathCaches(path);
-    ReleaseEvalCaches(leaf);
-    if (leaf->values[d] != values)
-        free(leaf->values[d]);
-    free(leaf->coefs[d]);
-    leaf->values[d] = values;
-    leaf->coefs[d] = coefs;
     BuildSplineCoefs(leaf->grid, values, coefs, n);
     return kAccepted;
 }
@@ -425,7 +293,7 @@ int32_t TakeData(TableModel *model, int32_t n, double *data)
     int32_t level = 0;
     while (level < model->num_inds && model->tree_ind[level + 1] >= 0)
         ++level;
-    std::vector<TableNode *> path;
+    TreePath path;
     if (level < model->num_inds) {
         TableNode *node = NodeAtCursor(model, level, &path);
         if (!node)
@@ -474,12 +342,6 @@ bool PassesCountChecks(int32_t code, const TableModel *model, int32_t *result)
 
 bool IsKind(int32_t code) { return code >= Linear && code <= Odd; }
 
-bool IsType(int32_t code)
-{
-    return code == NoSpline || code == LastSpline || code == DeepSpline ||
-           (build::kHasLookup && code == Lookup);
-}
-
 } // namespace
 
 int32_t ModelParam(int32_t code, const ParamValue *value, TableModel *model)
@@ -507,19 +369,11 @@ int32_t ModelParam(int32_t code, const ParamValue *value, TableModel *model)
         return MoveCursor(model, value->int_value);
     if (code == Dep)
         return SelectDep(model, value->int_value);
-    if (code == Data) {
-        // The descent keeps its path in a vector; running out of memory
-        // there leaves the model unchanged and is refused like any other
-        // allocation failure.
-        try {
-            return TakeData(model, value->int_value, value->data);
-        } catch (const std::bad_alloc &) {
-            return Refuse(kNoMemory);
-        }
-    }
+    if (code == Data)
+        return TakeData(model, value->int_value, value->data);
     if (code == Table)
         return LoadTable(model, value->data);
-    if (IsType(code)) {
+    if (IsInterPolType(code)) {
         // Unlike the "lookup" keyword, code 116 leaves the kinds alone.
         model->interPolType = code;
         return kAccepted;

@@ -1,8 +1,10 @@
 list(APPEND TARSOLIN_COMMON_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/model_store.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/held_arrays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tree_shape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spline_coefs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flat_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/free_model.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/node_arrays.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyword_builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/param_builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels.cpp

@@ -1,14 +1,13 @@
 /*
- * table_model.h - the model's codes and the walks over its tree.
+ * table_model.h - the model's codes.
  *
  * The records themselves (TableNode, TableModel, ModelHandle,
  * EvalWorkspace, ParamValue) are the public C records of tarsolin.h.
  *
  * Ownership: a node owns everything it points to (grid, values, coefs,
- * caches, children), all from malloc; FreeNode releases it.  Leaves are
- * told by children == NULL.  L ("levels below") is the length of a node's
- * first-child chain and D ("leaf dependent count") the num_deps at its
- * end; neither is stored.
+ * caches, children), all from malloc; model_store.h makes, replaces and
+ * releases all of it.  Leaves are told by children == NULL; tree_shape.h
+ * derives L and D from the tree.
  */
 #ifndef TARSOLIN_TABLE_MODEL_H
 #define TARSOLIN_TABLE_MODEL_H
@@ -47,34 +46,5 @@ enum ParamCode : int32_t {
     Data = 111,
     Table = 112,
 };
-
-// Number of nodes on the first-child chain below node (0 at a leaf).
-int32_t LevelsBelow(const TableNode *node);
-
-// num_deps of the leaf at the end of node's first-child chain.
-int32_t LeafDepCount(const TableNode *node);
-
-// Releases everything node owns, recursively; not the node record itself.
-// Accepts a partly built node: unset (null) pointers are skipped, and a
-// children array is walked only as far as num_points says.
-void FreeNode(TableNode *node);
-
-// Releases what evaluation made in node: the bracketing caches, and at an
-// interior node the deep-spline caches and coefficients, sized by the shape
-// below it (L, D); the fields are cleared, and the next evaluation makes
-// them again.  A leaf's coefficients are data, not caches, and stay.
-void ReleaseEvalCaches(TableNode *node);
-
-// Releases the tree and the load's arrays (tree_ind, extrap_kind, inputs,
-// outputs, derivs), sets them null and both counts 0.  The workspace,
-// cur_dep and the reserved words stay as they are.
-void ReleaseModelContents(TableModel *model);
-
-// Releases the workspace and its range flags, if any, and sets it null.
-void ReleaseWorkspace(TableModel *model);
-
-// Body of Tarsolin_FreeModel: 0 for a null handle, else releases the
-// handle's model (if any) and its record, and returns 1.
-int32_t FreeModel(ModelHandle *handle);
 
 #endif

@@ -12,13 +12,14 @@
 #include <cstdlib>
 #include <limits>
 
-#include "build_config.h"
 #include "model/extrapolation.h"
 #include "model/flat_table.h"
 #include "model/kernels.h"
-#include "model/node_arrays.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 
 namespace {
 
@@ -36,100 +37,28 @@ struct Evaluation {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-void EvalNode(TableNode *node, const Evaluation &e, double *out,
-              int32_t level, int32_t levels);
+// Where a node sits: its level (the input it reads, the derivative column
+// it writes) and the levels below it that its parent expects (the deeper
+// columns its subtree writes).  Kept together so that they cannot be
+// swapped.
+struct Depth {
+    int32_t level;
+    int32_t below;
 
-// --- Checks and caches --------------------------------------------------
+    Depth Child() const { return {level + 1, below - 1}; }
+};
 
-bool LeafEvaluable(const TableNode *node, int32_t count)
-{
-    if (node->num_deps != count || !node->values || !node->coefs)
-        return false;
-    for (int32_t d = 0; d < count; ++d) {
-        if (!node->values[d] || !node->coefs[d])
-            return false;
-    }
-    return true;
-}
-
-// The rule of tree_eval.h; levels is what the parent expects.
-bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
-{
-    if (node->num_points < 1 || !node->grid)
-        return false;
-    if (!node->children)
-        return levels == 0 && LeafEvaluable(node, count);
-    // One walk down the first-child chain gives L and D.
-    int32_t below = 0;
-    const TableNode *last = node;
-    while (last->children) {
-        last = last->children;
-        ++below;
-    }
-    return below == levels && last->num_deps == count;
-}
+void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at);
 
 // NaN for everything a subtree owns: its outputs and columns
-// level .. level+levels of every row.
-void FillNaN(const Evaluation &e, double *out, int32_t level, int32_t levels)
+// level .. level+below of every row.
+void FillNaN(const Evaluation &e, double *out, Depth at)
 {
     for (int32_t d = 0; d < e.count; ++d) {
         out[d] = kNaN;
-        for (int32_t j = 0; j <= levels; ++j)
-            e.derivs[d][level + j] = kNaN;
+        for (int32_t j = 0; j <= at.below; ++j)
+            e.derivs[d][at.level + j] = kNaN;
     }
-}
-
-// Makes the node's missing evaluation caches: all of them or, when an
-// allocation fails, none (false, the node unchanged).
-bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
-{
-    const bool need_derivs = levels > 0 && !node->lower_derivs;
-    if (node->lower_vals && node->upper_vals && !need_derivs)
-        return true;
-    double *lower = node->lower_vals ? nullptr : NewDoubles(count);
-    double *upper = node->upper_vals ? nullptr : NewDoubles(count);
-    double **lower_derivs = need_derivs ? NewRows(levels, count) : nullptr;
-    if ((!node->lower_vals && !lower) || (!node->upper_vals && !upper) ||
-        (need_derivs && !lower_derivs)) {
-        free(lower);
-        free(upper);
-        FreeRows(lower_derivs, levels);
-        return false;
-    }
-    if (lower)
-        node->lower_vals = lower;
-    if (upper)
-        node->upper_vals = upper;
-    if (lower_derivs)
-        node->lower_derivs = lower_derivs;
-    return true;
-}
-
-// The deep-spline caches of an interior node, all or none, as above.
-bool MakeDeepCaches(TableNode *node, int32_t count, int32_t levels)
-{
-    const int64_t n = node->num_points;
-    const bool need_derivs = levels > 0 && !node->child_derivs;
-    if (node->coefs && node->child_vals && !need_derivs)
-        return true;
-    double **coefs = node->coefs ? nullptr : NewRows(count, 3 * n - 2);
-    double **child_vals = node->child_vals ? nullptr : NewRows(count, n);
-    double ***child_derivs = need_derivs ? NewLevelRows(levels, count, n) : nullptr;
-    if ((!node->coefs && !coefs) || (!node->child_vals && !child_vals) ||
-        (need_derivs && !child_derivs)) {
-        FreeRows(coefs, count);
-        FreeRows(child_vals, count);
-        FreeLevelRows(child_derivs, levels, count);
-        return false;
-    }
-    if (coefs)
-        node->coefs = coefs;
-    if (child_vals)
-        node->child_vals = child_vals;
-    if (child_derivs)
-        node->child_derivs = child_derivs;
-    return true;
 }
 
 // --- The paths of one node ---------------------------------------------
@@ -148,19 +77,19 @@ double SplineAt(double *slope, const double *x, const double *c, double t,
 
 // A one-point axis: constant along the level's variable.
 void EvalSinglePoint(TableNode *node, const Evaluation &e, double *out,
-                     int32_t level, int32_t levels, double t, bool below)
+                     Depth at, double t, bool below)
 {
-    MarkRange(e.flags ? e.flags + level : nullptr, below, t, node->grid[0]);
+    MarkRange(e.flags ? e.flags + at.level : nullptr, below, t, node->grid[0]);
     double *vals = node->lower_vals;
     if (node->children) {
-        EvalNode(&node->children[0], e, vals, level + 1, levels - 1);
+        EvalNode(&node->children[0], e, vals, at.Child());
     } else {
         for (int32_t d = 0; d < e.count; ++d)
             vals[d] = node->values[d][0];
     }
     for (int32_t d = 0; d < e.count; ++d) {
         out[d] = vals[d];
-        e.derivs[d][level] = 0;
+        e.derivs[d][at.level] = 0;
     }
 }
 
@@ -168,20 +97,20 @@ void EvalSinglePoint(TableNode *node, const Evaluation &e, double *out,
 // the input, then the kind's rule.  The deeper columns keep what the
 // child evaluated second wrote: the boundary child's.
 void EvalBeyondGrid(TableNode *node, const Evaluation &e, double *out,
-                    int32_t level, int32_t levels, double t, bool below)
+                    Depth at, double t, bool below)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
     const int32_t lo = below ? 0 : n - 2;
-    MarkRange(e.flags ? e.flags + level : nullptr, below, t, x[n - 1]);
+    MarkRange(e.flags ? e.flags + at.level : nullptr, below, t, x[n - 1]);
     double *lower = node->lower_vals, *upper = node->upper_vals;
     if (TableNode *children = node->children) {
         if (below) {
-            EvalNode(&children[1], e, upper, level + 1, levels - 1);
-            EvalNode(&children[0], e, lower, level + 1, levels - 1);
+            EvalNode(&children[1], e, upper, at.Child());
+            EvalNode(&children[0], e, lower, at.Child());
         } else {
-            EvalNode(&children[n - 2], e, lower, level + 1, levels - 1);
-            EvalNode(&children[n - 1], e, upper, level + 1, levels - 1);
+            EvalNode(&children[n - 2], e, lower, at.Child());
+            EvalNode(&children[n - 1], e, upper, at.Child());
         }
     } else {
         for (int32_t d = 0; d < e.count; ++d) {
@@ -189,55 +118,55 @@ void EvalBeyondGrid(TableNode *node, const Evaluation &e, double *out,
             upper[d] = node->values[d][lo + 1];
         }
     }
-    const EndRule rule = EndRuleFor(e.kinds[level], e.lookup);
+    const EndRule rule = EndRuleFor(e.kinds[at.level], e.lookup);
     for (int32_t d = 0; d < e.count; ++d) {
         const ValueSlope r =
             BeyondGrid(rule, below, lower[d], upper[d], x[lo], x[lo + 1], t);
         out[d] = r.value;
-        e.derivs[d][level] = r.slope;
+        e.derivs[d][at.level] = r.slope;
     }
 }
 
 // The leaf's spline at t (LastSpline, DeepSpline), on EvalSpline's segment.
 void EvalSplineLeaf(TableNode *node, const Evaluation &e, double *out,
-                    int32_t level, double t, int32_t segment)
+                    Depth at, double t, int32_t segment)
 {
     const double *x = node->grid;
     for (int32_t d = 0; d < e.count; ++d)
-        out[d] = SplineAt(&e.derivs[d][level], x, node->coefs[d], t, segment);
+        out[d] = SplineAt(&e.derivs[d][at.level], x, node->coefs[d], t, segment);
 }
 
 // DeepSpline at an interior node: every child, then a spline through the
 // children's values and one through each deeper derivative column, built
 // afresh at every evaluation.  False when the caches cannot be made.
 bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
-                    int32_t level, int32_t levels, double t, int32_t segment)
+                    Depth at, double t, int32_t segment)
 {
-    if (!MakeDeepCaches(node, e.count, levels))
+    if (!MakeDeepCaches(node, e.count, at.below))
         return false;
     const int32_t n = node->num_points;
     const double *x = node->grid;
-    const int32_t kind = e.kinds[level];
+    const int32_t kind = e.kinds[at.level];
     double *vals = node->lower_vals;
     for (int32_t k = 0; k < n; ++k) {
-        EvalNode(&node->children[k], e, vals, level + 1, levels - 1);
+        EvalNode(&node->children[k], e, vals, at.Child());
         for (int32_t d = 0; d < e.count; ++d) {
             node->child_vals[d][k] = vals[d];
-            for (int32_t j = 0; j < levels; ++j)
-                node->child_derivs[j][d][k] = e.derivs[d][level + 1 + j];
+            for (int32_t j = 0; j < at.below; ++j)
+                node->child_derivs[j][d][k] = e.derivs[d][at.level + 1 + j];
         }
     }
     for (int32_t d = 0; d < e.count; ++d) {
         double *c = node->coefs[d];
         BuildSplineCoefs(x, node->child_vals[d], c, n);
         ApplyEndCondition(x, node->child_vals[d], c, n, kind);
-        out[d] = SplineAt(&e.derivs[d][level], x, c, t, segment);
-        for (int32_t j = 0; j < levels; ++j) {
+        out[d] = SplineAt(&e.derivs[d][at.level], x, c, t, segment);
+        for (int32_t j = 0; j < at.below; ++j) {
             const double *column = node->child_derivs[j][d];
             BuildSplineCoefs(x, column, c, n);
             ApplyEndCondition(x, column, c, n, kind);
             double unused_slope;
-            e.derivs[d][level + 1 + j] = SplineAt(&unused_slope, x, c, t, segment);
+            e.derivs[d][at.level + 1 + j] = SplineAt(&unused_slope, x, c, t, segment);
         }
     }
     return true;
@@ -246,13 +175,13 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
 // Lookup inside the grid: the two bracketing children (or points); the
 // deeper columns keep what the upper child wrote.
 void EvalLookup(TableNode *node, const Evaluation &e, double *out,
-                int32_t level, int32_t levels, double t, int32_t i)
+                Depth at, double t, int32_t i)
 {
     const double *x = node->grid;
     double *lower = node->lower_vals, *upper = node->upper_vals;
     if (TableNode *children = node->children) {
-        EvalNode(&children[i - 1], e, lower, level + 1, levels - 1);
-        EvalNode(&children[i], e, upper, level + 1, levels - 1);
+        EvalNode(&children[i - 1], e, lower, at.Child());
+        EvalNode(&children[i], e, upper, at.Child());
     } else {
         for (int32_t d = 0; d < e.count; ++d) {
             lower[d] = node->values[d][i - 1];
@@ -261,28 +190,28 @@ void EvalLookup(TableNode *node, const Evaluation &e, double *out,
     }
     for (int32_t d = 0; d < e.count; ++d)
         out[d] = LookupSegment(lower[d], upper[d], x[i - 1], x[i], t,
-                               &e.derivs[d][level]);
+                               &e.derivs[d][at.level]);
 }
 
 // Piecewise linear inside the grid; at an interior node the deeper
 // derivatives are interpolated between the two children as well.
 void EvalLinear(TableNode *node, const Evaluation &e, double *out,
-                int32_t level, int32_t levels, double t, int32_t i)
+                Depth at, double t, int32_t i)
 {
     const double *x = node->grid;
     double *lower = node->lower_vals, *upper = node->upper_vals;
     if (TableNode *children = node->children) {
-        EvalNode(&children[i - 1], e, lower, level + 1, levels - 1);
-        for (int32_t j = 0; j < levels; ++j) {
+        EvalNode(&children[i - 1], e, lower, at.Child());
+        for (int32_t j = 0; j < at.below; ++j) {
             for (int32_t d = 0; d < e.count; ++d)
-                node->lower_derivs[j][d] = e.derivs[d][level + 1 + j];
+                node->lower_derivs[j][d] = e.derivs[d][at.level + 1 + j];
         }
-        EvalNode(&children[i], e, upper, level + 1, levels - 1);
+        EvalNode(&children[i], e, upper, at.Child());
         const double f = (t - x[i - 1]) / (x[i] - x[i - 1]);
-        for (int32_t j = 0; j < levels; ++j) {
+        for (int32_t j = 0; j < at.below; ++j) {
             for (int32_t d = 0; d < e.count; ++d) {
                 const double below = node->lower_derivs[j][d];
-                double &deriv = e.derivs[d][level + 1 + j];
+                double &deriv = e.derivs[d][at.level + 1 + j];
                 deriv = (deriv - below) * f + below;
             }
         }
@@ -295,45 +224,42 @@ void EvalLinear(TableNode *node, const Evaluation &e, double *out,
     for (int32_t d = 0; d < e.count; ++d) {
         const ValueSlope r = LinearSegment(lower[d], upper[d], x[i - 1], x[i], t);
         out[d] = r.value;
-        e.derivs[d][level] = r.slope;
+        e.derivs[d][at.level] = r.slope;
     }
 }
 
 // Inside the grid (x[i-1] <= t < x[i]), by interpolation type.  False when
 // the node cannot be evaluated after all (deep caches not made).
 bool EvalInside(TableNode *node, const Evaluation &e, double *out,
-                int32_t level, int32_t levels, double t, int32_t i,
+                Depth at, double t, int32_t i,
                 int32_t segment)
 {
     const bool leaf = !node->children;
     if (leaf && e.spline_leaves) {
-        EvalSplineLeaf(node, e, out, level, t, segment);
+        EvalSplineLeaf(node, e, out, at, t, segment);
         return true;
     }
     if (!leaf && e.deep)
-        return EvalDeepSpline(node, e, out, level, levels, t, segment);
-    if constexpr (build::kHasLookup) {
-        if (e.lookup) {
-            EvalLookup(node, e, out, level, levels, t, i);
-            return true;
-        }
+        return EvalDeepSpline(node, e, out, at, t, segment);
+    if (e.lookup) {
+        EvalLookup(node, e, out, at, t, i);
+        return true;
     }
-    EvalLinear(node, e, out, level, levels, t, i);
+    EvalLinear(node, e, out, at, t, i);
     return true;
 }
 
-// One node; levels is the L its parent expects of it.
-void EvalNode(TableNode *node, const Evaluation &e, double *out,
-              int32_t level, int32_t levels)
+// One node, at.below being the L its parent expects of it.
+void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
 {
-    if (!Evaluable(node, e.count, levels) ||
-        !MakeEvalCaches(node, e.count, levels)) {
-        FillNaN(e, out, level, levels);
+    if (!Evaluable(node, e.count, at.below) ||
+        !EnsureEvalCaches(node, e.count, at.below)) {
+        FillNaN(e, out, at);
         return;
     }
     const int32_t n = node->num_points;
     const double *x = node->grid;
-    const MappedInput mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    const MappedInput mapped = MapInput(e.in[at.level], x, n, e.kinds[at.level]);
     const double t = mapped.t;
     // A node that splines takes EvalSpline's segment from the same scan.
     const bool splines = node->children ? e.deep : e.spline_leaves;
@@ -341,47 +267,14 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out,
     const int32_t i = splines ? BracketWithSegment(t, x, n, &segment)
                               : BracketIndex(t, x, n);
     if (n == 1) {
-        EvalSinglePoint(node, e, out, level, levels, t, i == 0);
+        EvalSinglePoint(node, e, out, at, t, i == 0);
     } else if (i == 0 || i == n) {
-        EvalBeyondGrid(node, e, out, level, levels, t, i == 0);
-    } else if (!EvalInside(node, e, out, level, levels, t, i, segment)) {
-        FillNaN(e, out, level, levels);
+        EvalBeyondGrid(node, e, out, at, t, i == 0);
+    } else if (!EvalInside(node, e, out, at, t, i, segment)) {
+        FillNaN(e, out, at);
         return;
     }
-    CorrectSigns(mapped, e.count, out, e.derivs, level, levels);
-}
-
-// Makes the caches of every evaluable node of the subtree, and under
-// DeepSpline the deep-spline caches of every interior node of two or more
-// points, so that no later evaluation allocates, whichever nodes its
-// inputs reach.  A subtree that is not evaluable gets none; an allocation
-// that fails here is tried again when the node is evaluated.
-void PrepareCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
-{
-    if (!Evaluable(node, count, levels) || !MakeEvalCaches(node, count, levels))
-        return;
-    if (!node->children)
-        return;
-    if (deep && node->num_points >= 2)
-        MakeDeepCaches(node, count, levels);
-    for (int32_t k = 0; k < node->num_points; ++k)
-        PrepareCaches(&node->children[k], count, levels - 1, deep);
-}
-
-// True before the first evaluation of a tree, and before its first
-// DeepSpline evaluation: the moments PrepareCaches runs.
-bool NeedsCaches(const TableNode *node, bool deep)
-{
-    return !node->lower_vals ||
-           (deep && node->children && node->num_points >= 2 && !node->coefs);
-}
-
-bool ModelLoaded(const TableModel *model)
-{
-    return model->num_inds >= 1 && model->num_deps >= 1 && model->inputs &&
-           model->outputs && model->derivs && model->extrap_kind &&
-           LevelsBelow(&model->root) + 1 == model->num_inds &&
-           LeafDepCount(&model->root) == model->num_deps;
+    CorrectSigns(mapped, e.count, out, e.derivs, at.level, at.below);
 }
 
 } // namespace
@@ -402,15 +295,14 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     e.derivs = derivs;
     e.kinds = kinds;
     e.flags = flags;
-    e.lookup = build::kHasLookup && type == Lookup;
+    e.lookup = IsLookupType(type);
     e.deep = type == DeepSpline;
     e.spline_leaves = type == LastSpline || type == DeepSpline;
     const int32_t levels = LevelsBelow(node);
     if (levels >= kMaxFlatDepth)
         return 0;
-    if (NeedsCaches(node, e.deep))
-        PrepareCaches(node, count, levels, e.deep);
-    EvalNode(node, e, out, level, levels);
+    PrepareTreeCaches(node, count, levels, e.deep);
+    EvalNode(node, e, out, {level, levels});
     return 0;
 }
 
@@ -419,7 +311,7 @@ int32_t EvaluateModel(ModelHandle *handle)
     if (!handle || !handle->model || !ModelLoaded(handle->model))
         return 1;
     TableModel *model = handle->model;
-    int32_t *flags = model->workspace ? model->workspace->range_flags : nullptr;
+    int32_t *flags = RangeFlags(model);
     TreeEval(&model->root, model->num_deps, model->outputs, model->inputs,
              model->derivs, 0, model->extrap_kind, model->interPolType, flags);
     return 1;

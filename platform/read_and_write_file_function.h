@@ -5,9 +5,9 @@
  * After ReadInfoFile the reader shows what the header declares in
  * nrChannels (D), nrItems (I) and xVecLengths (one length per X vector);
  * GetChannel hands out channel 0 ... D-1 for SetDoublePtr, and
- * ReadDataFile stores the values.  mdx_file.h says what is read and what
- * is refused.  Destroying the reader never touches the storage handed to
- * its channels.
+ * ReadDataFile stores the values.  convert/mdx_reader.h says what is read
+ * and what is refused.  Destroying the reader never touches the storage
+ * handed to its channels.
  */
 #ifndef TARSOLIN_READ_AND_WRITE_FILE_FUNCTION_H
 #define TARSOLIN_READ_AND_WRITE_FILE_FUNCTION_H
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core_string.h"
-#include "platform/mdx_file.h"
+#include "platform/mdx_parsing.h"
 
 class CReadAndWriteFileFunction {
 public:
@@ -27,30 +27,19 @@ public:
     // arguments after the path choose among reading options of other
     // readers of this interface; every MDX file is read the same way here,
     // so they are not looked at.
-    int ReadInfoFile(const CoreString &path, const CoreString & /*text*/,
-                     const CoreString & /*text*/, int /*option*/,
-                     const char * /*option*/, const char * /*option*/,
-                     int /*option*/, int /*option*/, int /*option*/)
-    {
-        nrChannels = 0;
-        nrItems = 0;
-        xVecLengths.clear();
-        if (!file_.ReadHeader(path.c_str()))
-            return 0;
-        nrChannels = file_.Header().channels;
-        nrItems = file_.Header().items;
-        xVecLengths = file_.Header().xVecLengths;
-        return 1;
-    }
+    int ReadInfoFile(const CoreString &path, const CoreString &text1,
+                     const CoreString &text2, int option1,
+                     const char *option2, const char *option3, int option4,
+                     int option5, int option6);
 
     // Channel c of the file read, or null.
-    CExImPortChannel *GetChannel(int c) { return file_.Channel(c); }
+    CExImPortChannel *GetChannel(int c) { return parse_.Channel(c); }
 
     // Nonzero when every channel's values were stored into its storage.
-    int ReadDataFile() { return file_.ReadData() ? 1 : 0; }
+    int ReadDataFile() { return parse_.ReadData() ? 1 : 0; }
 
 private:
-    MdxFile file_;
+    OwnedMdxParse parse_;
 };
 
 #endif

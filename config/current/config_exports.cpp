@@ -1,7 +1,8 @@
 /*
  * Exports of the current build only: Tarsolin_GetInterPolType, and
- * ConvertMDX2VrexTab with its column-mode argument.
+ * ConvertMDX2VrexTab with its column-mode argument and the column mode.
  */
+#include "convert/column_mode.h"
 #include "convert/mdx_to_text.h"
 #include "exports/export.h"
 #include "tarsolin.h"
@@ -18,7 +19,9 @@ TARSOLIN_EXPORT int ConvertMDX2VrexTab(const char *mdxPath,
                                        const char *tablePath,
                                        int independentColumns)
 {
-    return Guarded(1, [&] {
-        return MdxToText(mdxPath, tablePath, independentColumns);
+    int if_thrown = 1;
+    return Guarded(if_thrown, [&] {
+        return MdxToText(mdxPath, tablePath, independentColumns, ReadColumnTable,
+                         &if_thrown);
     });
 }

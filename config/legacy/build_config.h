@@ -1,4 +1,7 @@
-/* Legacy build; config/current/build_config.h lists every difference. */
+/*
+ * Legacy build; config/current/build_config.h says what each constant
+ * means.
+ */
 #ifndef TARSOLIN_BUILD_CONFIG_H
 #define TARSOLIN_BUILD_CONFIG_H
 
@@ -6,7 +9,6 @@ namespace build {
 
 constexpr const char *kName = "legacy";
 constexpr bool kHasLookup = false;
-constexpr bool kHasColumnMode = false;
 
 inline double Third(double sum) { return sum * 0.3333333333333333; }
 

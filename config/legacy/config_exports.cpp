@@ -9,5 +9,8 @@
 TARSOLIN_EXPORT int ConvertMDX2VrexTab(const char *mdxPath,
                                        const char *tablePath)
 {
-    return Guarded(1, [&] { return MdxToText(mdxPath, tablePath, -1); });
+    int if_thrown = 1;
+    return Guarded(if_thrown, [&] {
+        return MdxToText(mdxPath, tablePath, -1, nullptr, &if_thrown);
+    });
 }

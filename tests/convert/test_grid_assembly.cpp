@@ -17,6 +17,7 @@
 #include "build_config.h"
 #include "convert/grid_assembly.h"
 #include "platform/busy_indication.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ namespace {
 int Assemble(const DoubleLists *columns, const PositionList *independents,
              const PositionList *dependents, GridTable *table)
 {
-    if constexpr (build::kHasColumnMode)
+    if constexpr (support::kHasColumnMode)
         return AssembleGrid(columns, independents, dependents, table);
     else
         return 0;
@@ -35,7 +36,7 @@ class GridAssembly : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!build::kHasColumnMode)
+        if (!support::kHasColumnMode)
             GTEST_SKIP() << "no grid assembly in the " << build::kName << " build";
     }
 };

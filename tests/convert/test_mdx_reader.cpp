@@ -17,10 +17,11 @@
 #include "convert/grid_table.h"
 #include "convert/number_text.h"
 #include "convert_test_util.h"
-#include "platform/mdx_file.h"
-#include "platform/mdx_source.h"
+#include "convert/mdx_reader.h"
+#include "convert/mdx_source.h"
 #include "platform/read_and_write_file_function.h"
 #include "platform/read_and_write_files.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -292,32 +293,39 @@ TEST_F(MdxReader, DataBeforeHeaderIsRefused)
     EXPECT_FALSE(source.ReadData());
 }
 
-// Both reader classes, with the argument lists of their builds.
-TEST_F(MdxReader, ReaderClassesReportTheQuantities)
+// The build's reader class, with the argument list of its build.
+template <bool current>
+void CheckReaderClass(const std::string &t, const std::string &a)
 {
-    const std::string t = Write(kFormT), a = Write(std::string(kHeadA) + "0;1\n2;3\n");
+    if constexpr (current) {
+        CReadAndWriteFileFunction reader;
+        ASSERT_NE(0, reader.ReadInfoFile(CoreString(t.c_str()), CoreString(""),
+                                         CoreString(""), -1, nullptr, nullptr, 1, 0, 2));
+        EXPECT_EQ(4, reader.nrChannels);
+        EXPECT_EQ(6, reader.nrItems);
+        EXPECT_EQ((std::vector<unsigned>{2, 3}), reader.xVecLengths);
+        EXPECT_EQ(0, reader.ReadInfoFile(CoreString(nullptr), CoreString(""),
+                                         CoreString(""), -1, nullptr, nullptr, 1, 0, 2));
+        EXPECT_EQ(0, reader.nrChannels);
+    } else {
+        CReadAndWriteFiles reader;
+        ASSERT_NE(0, reader.ReadInfoFile(CoreString(a.c_str()), CoreString(""), -1,
+                                         nullptr, nullptr, 0, 0, 2));
+        EXPECT_TRUE(reader.GetXVecLengths().empty());
+        EXPECT_EQ(2, reader.GetNrChannels());
+        EXPECT_EQ(2, reader.GetNrItems());
+        double ch2[2];
+        reader.GetChannel(1)->SetDoublePtr(ch2, 2);
+        ASSERT_NE(0, reader.ReadDataFile());
+        EXPECT_EQ(1, ch2[0]);
+        EXPECT_EQ(3, ch2[1]);
+    }
+}
 
-    CReadAndWriteFileFunction current;
-    ASSERT_NE(0, current.ReadInfoFile(CoreString(t.c_str()), CoreString(""),
-                                      CoreString(""), -1, nullptr, nullptr, 1, 0, 2));
-    EXPECT_EQ(4, current.nrChannels);
-    EXPECT_EQ(6, current.nrItems);
-    EXPECT_EQ((std::vector<unsigned>{2, 3}), current.xVecLengths);
-    EXPECT_EQ(0, current.ReadInfoFile(CoreString(nullptr), CoreString(""),
-                                      CoreString(""), -1, nullptr, nullptr, 1, 0, 2));
-    EXPECT_EQ(0, current.nrChannels);
-
-    CReadAndWriteFiles legacy;
-    ASSERT_NE(0, legacy.ReadInfoFile(CoreString(a.c_str()), CoreString(""), -1,
-                                     nullptr, nullptr, 0, 0, 2));
-    EXPECT_TRUE(legacy.GetXVecLengths().empty());
-    EXPECT_EQ(2, legacy.GetNrChannels());
-    EXPECT_EQ(2, legacy.GetNrItems());
-    double ch2[2];
-    legacy.GetChannel(1)->SetDoublePtr(ch2, 2);
-    ASSERT_NE(0, legacy.ReadDataFile());
-    EXPECT_EQ(1, ch2[0]);
-    EXPECT_EQ(3, ch2[1]);
+TEST_F(MdxReader, ReaderClassReportsTheQuantities)
+{
+    CheckReaderClass<support::kCurrentBuild>(Write(kFormT),
+                                             Write(std::string(kHeadA) + "0;1\n2;3\n"));
 }
 
 } // namespace

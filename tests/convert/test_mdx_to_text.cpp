@@ -26,8 +26,9 @@
 #include "convert/table_text.h"
 #include "convert/text_to_mdx.h"
 #include "platform/busy_indication.h"
-#include "platform/mdx_source.h"
+#include "convert/mdx_source.h"
 #include "tarsolin.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
     {
         MdxSource source;
         return ReadMdxTable(source, Write(content).c_str(), independentColumns,
-                            table);
+                            support::BuildColumnReader(), table);
     }
 
     TempDir dir_;
@@ -96,7 +97,7 @@ TEST_F(MdxToTable, FormAReadPlainlyTakesTheFirstChannelAsTheAxis)
 
 TEST_F(MdxToTable, ColumnModeAssemblesTheGrid)
 {
-    if (!build::kHasColumnMode) {
+    if (!support::kHasColumnMode) {
         // The legacy build reads a form A file plainly whatever it is asked.
         GridTable table;
         ASSERT_TRUE(Read(FormA({{2, 0, 2}, {10, 20, 30}}), 1, &table));
@@ -147,7 +148,7 @@ TEST_F(MdxToTable, Refusals)
          "TYP:=T\nDIMX:=2\nDIMY:=1\nN1:=X1\nS1:=0\nN2:=X2\nS2:=1\nN3:=Y1\n"
          "SEP:=;\nEND:=\n0\n1\n", -1},
     };
-    if (build::kHasColumnMode) {
+    if (support::kHasColumnMode) {
         cases.push_back({"no independent column (0)", threeChannels, 0});
         cases.push_back({"no independent column (-2)", threeChannels, -2});
         cases.push_back({"no dependent column", threeChannels, 3});
@@ -167,7 +168,7 @@ TEST_F(MdxToTable, Refusals)
 int Convert(const std::string &mdx, const std::string &out,
             int independentColumns = -1)
 {
-    if constexpr (build::kHasColumnMode)
+    if constexpr (support::kHasColumnMode)
         return ConvertMDX2VrexTab(mdx.c_str(), out.c_str(), independentColumns);
     else
         return ConvertMDX2VrexTab(mdx.c_str(), out.c_str());
@@ -175,7 +176,7 @@ int Convert(const std::string &mdx, const std::string &out,
 
 int ConvertWithNullPaths(const char *mdx, const char *out)
 {
-    if constexpr (build::kHasColumnMode)
+    if constexpr (support::kHasColumnMode)
         return ConvertMDX2VrexTab(mdx, out, -1);
     else
         return ConvertMDX2VrexTab(mdx, out);
@@ -200,7 +201,7 @@ TEST_F(MdxToTable, WritesTheStatement)
          FormA({{0, 1}, {10, 11}, {20, 21}}), -1,
          ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 2, 10, 20, 11, 21) "},
     };
-    if (build::kHasColumnMode)
+    if (support::kHasColumnMode)
         cases.push_back({"column mode, two independents",
                          FormA({{1, 0, 0}, {0, 1, 0}, {3, 2, 1}}), 2,
                          ".MODEL xxxxxxx pwl TABLE=(2, 0, 1, 0, 2, 0, 1, 1, 1, 2, "
@@ -223,7 +224,7 @@ TEST_F(MdxToTable, UnusableInputLeavesTheOutputAlone)
     EXPECT_EQ(1, Convert(Path("no-such.mdx"), existing));
     EXPECT_EQ("<missing>", ReadFile(absent));
     EXPECT_EQ("old", ReadFile(existing));
-    if (build::kHasColumnMode) {
+    if (support::kHasColumnMode) {
         EXPECT_EQ(1, Convert(Write(FormA({{0, 1}, {2, 3}})), existing, 0));
         EXPECT_EQ("old", ReadFile(existing));
     }
@@ -320,10 +321,10 @@ TEST_F(MdxToTable, TextToMdxToTextGivesTheSameText)
         }
         const std::string text = Statement(table, Path("in.txt"));
         SCOPED_TRACE(text);
-        ASSERT_EQ(0, TextToMdx(text.c_str(), mdx.c_str()));
+        ASSERT_EQ(0, support::TextToMdxFile(text.c_str(), mdx.c_str()));
         ASSERT_EQ(0, Convert(mdx, out));
         ASSERT_EQ(text, ReadFile(out));
-        if (build::kHasColumnMode && axes == 1) {
+        if (support::kHasColumnMode && axes == 1) {
             ASSERT_EQ(0, Convert(mdx, columns, 1));
             ASSERT_EQ(text, ReadFile(columns));
         }

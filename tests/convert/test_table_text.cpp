@@ -19,12 +19,15 @@ namespace {
 struct Read {
     int ok;
     GridTable table;
+    bool rectilinear;
 };
 
 Read ReadText(const std::string &text)
 {
     Read r;
-    r.ok = ReadTableStatement(text.c_str(), r.table);
+    TableShape shape;
+    r.ok = ReadTableText(text.c_str(), r.table, &shape);
+    r.rectilinear = shape.rectilinear;
     return r;
 }
 
@@ -196,6 +199,7 @@ TEST(ReadTableNodes, SiblingsUseTheGroupsFirstCount)
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(r.table.axes, (DoubleLists{{0, 1}, {5, 6}}));
     EXPECT_EQ(r.table.deps, (DoubleLists{{1, 2, 3, 4}}));
+    EXPECT_FALSE(r.rectilinear);
 }
 
 TEST(ReadTableNodes, LaterGroupsAreBoundByTheFirstGroupsAxis)
@@ -209,6 +213,7 @@ TEST(ReadTableNodes, LaterGroupsAreBoundByTheFirstGroupsAxis)
     Read smaller =
         ReadText(first + "2, 10, 11, 1, 7, 8, 2, 10, 11, 1, 9, 10) ");
     ASSERT_EQ(smaller.ok, 1);
+    EXPECT_FALSE(smaller.rectilinear);
     EXPECT_EQ(smaller.table.axes, (DoubleLists{{0, 1}, {5, 6}, {10, 11, 9}}));
     EXPECT_EQ(smaller.table.deps,
               (DoubleLists{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}));
@@ -240,7 +245,6 @@ TEST(ReadTableNodes, RefusesBadCounts)
 {
     const char *bad[] = {
         "(-1, 0, 1, 5) ",                // negative count
-        "(2, 0, 1, -1, 5, 6) ",          // negative marker
         "(2147483648, 0, 1, 5) ",        // count outside int32
         "(1, 0, 99999999999999999999, 5)", // marker outside int32
         "(2000000000, 0, 1, 5) ",        // more points than characters
@@ -248,6 +252,33 @@ TEST(ReadTableNodes, RefusesBadCounts)
     };
     for (const char *text : bad)
         EXPECT_EQ(ReadText(text).ok, 0) << text;
+}
+
+// What the MDX file cannot carry is read, and said.  Each text differs
+// from a rectilinear table in one way.
+TEST(ReadTableNodes, ShapeTellsWhatAGridTableCannotCarry)
+{
+    const struct {
+        const char *text;
+        bool rectilinear;
+    } cases[] = {
+        {"(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6, 1, 3, 4) ", true},
+        {"(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 7, 1, 3, 4) ", false},    // sibling grid
+        {"(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6.0000001, 1, 3, 4) ", true}, // as %g writes it
+        {"(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6, 2, 3, 4, 5, 6) ", false}, // markers
+        {"(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6, 0, 2, 8, 9, 1, 1, 2, "
+         "2, 8, 9, 1, 3, 4) ", false},                                   // leaf depths
+        {"(2, 0, 1, 0, 1, 5, 1, 7, 1, 5, 0, 0, 1) ", false},            // zero points
+        {"(2, 0, 1, -1, 5, 6) ", true},                                 // a leaf without values
+    };
+    for (const auto &c : cases) {
+        const Read r = ReadText(c.text);
+        EXPECT_EQ(r.ok, 1) << c.text;
+        EXPECT_EQ(r.rectilinear, c.rectilinear) << c.text;
+    }
+    GridTable none;
+    EXPECT_EQ(ReadTableStatement("(2, 0, 1, -1, 5, 6) ", none), 1);
+    EXPECT_TRUE(none.deps.empty());
 }
 
 TEST(ReadTableNodes, ZeroPointsReadWithoutValues)

@@ -12,6 +12,7 @@
 #include "convert/table_text.h"
 #include "convert/text_to_mdx.h"
 #include "convert_test_util.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
     // Converts text to out.mdx; the file, or "<missing>".
     std::string Convert(const std::string &text, int expected_result = 0)
     {
-        EXPECT_EQ(TextToMdx(text.c_str(), out.c_str()), expected_result) << text;
+        EXPECT_EQ(support::TextToMdxFile(text.c_str(), out.c_str()), expected_result) << text;
         return ReadFile(out);
     }
 
@@ -103,7 +104,7 @@ TEST_F(TextToMdxTest, CallersTextIsNeverChanged)
     const std::string original = Data("text_form_t.txt");
     std::vector<char> text(original.begin(), original.end());
     text.push_back('\0');
-    EXPECT_EQ(TextToMdx(text.data(), out.c_str()), 0);
+    EXPECT_EQ(support::TextToMdxFile(text.data(), out.c_str()), 0);
     EXPECT_EQ(std::string(text.data()), original);
 }
 
@@ -112,27 +113,50 @@ TEST_F(TextToMdxTest, UnreadableTextGivesOneAndNoFile)
     const char *unreadable[] = {
         "", "(", ".MODEL xxxxxxx pwl TABLE=(", "(2, 0, 1, 2, 10, 20, 11",
         "(-2, 0, 1, 1, 5, 6) ",
-        "(2, 0, 1, -1, 5, 6) ", "(4294967298, 0, 1, 1, 5, 6) ",
+        "(4294967298, 0, 1, 1, 5, 6) ",
         "(2000000000, 0, 1, 1, 5, 6) ", "(2, 0, 1, 0, 3, 5, 6, 7, 1, 1, 2, 3, 4"};
     WriteFile(out, "kept\n");
     for (const char *text : unreadable)
         EXPECT_EQ(Convert(text, 1), "kept\n");
-    EXPECT_EQ(TextToMdx(nullptr, out.c_str()), 1);
-    EXPECT_EQ(TextToMdx(nullptr, nullptr), 1);
+    EXPECT_EQ(support::TextToMdxFile(nullptr, out.c_str()), 1);
+    EXPECT_EQ(support::TextToMdxFile(nullptr, nullptr), 1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.mdx"});
+}
+
+// Texts whose MDX file would not read back as the table they say: the
+// file would hold one grid per level and one value list per dependent.
+// 1, and an existing file stays.
+TEST_F(TextToMdxTest, TablesTheFileCannotCarryGiveOne)
+{
+    const char *cases[] = {
+        // leaves at depths 2 and 3 (the file said 8 points for 6 rows)
+        "(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6, 0, 2, 8, 9, 1, 1, 2, 2, 8, 9, 1, 3, 4) ",
+        // an axis of 0 points (the file said S3:=0 with one row)
+        "(2, 0, 1, 0, 1, 5, 1, 7, 1, 5, 0, 0, 1) ",
+        // a leaf and an interior node at one level
+        "(2, 0, 1, 0, 1, 5, 1, 7, 1, 5, 0, 1, 8, 1, 9) ",
+        // siblings with different grids, or different point counts
+        "(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 7, 8, 1, 3, 4) ",
+        "(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 3, 5, 6, 7, 1, 3, 4, 5) ",
+        // leaves with different markers, or one without values
+        "(2, 0, 1, 0, 2, 5, 6, 2, 1, 11, 2, 12, 2, 5, 6, 1, 3, 4) ",
+        "(2, 0, 1, 0, 2, 5, 6, 1, 1, 2, 2, 5, 6, -1) ",
+    };
+    WriteFile(out, "kept\n");
+    for (const char *text : cases)
+        EXPECT_EQ(Convert(text, 1), "kept\n");
 }
 
 TEST_F(TextToMdxTest, UnwritableTableOrPathGivesTwoAndNoFile)
 {
-    // Zero points: no values.  Leaves with differing markers: the second
-    // dependent list is shorter than the rows.
+    // Zero points, and a negative marker (a leaf without values): no
+    // values to write.
     EXPECT_EQ(Convert("(0, 1) ", 2), "<missing>");
-    EXPECT_EQ(Convert("(2, 0, 1, 0, 2, 5, 6, 2, 1, 11, 2, 12, 2, 5, 6, 1, 3, 4) ", 2),
-              "<missing>");
-    EXPECT_EQ(TextToMdx(kFormTOneLine, nullptr), 2);
-    EXPECT_EQ(TextToMdx(kFormTOneLine, dir.File("missing/out.mdx").c_str()), 2);
-    EXPECT_EQ(TextToMdx(kFormTOneLine, dir.Path().c_str()), 2);
-    EXPECT_EQ(TextToMdx(kFormTOneLine, "/dev/full"), 2);
+    EXPECT_EQ(Convert("(2, 0, 1, -1, 5, 6) ", 2), "<missing>");
+    EXPECT_EQ(support::TextToMdxFile(kFormTOneLine, nullptr), 2);
+    EXPECT_EQ(support::TextToMdxFile(kFormTOneLine, dir.File("missing/out.mdx").c_str()), 2);
+    EXPECT_EQ(support::TextToMdxFile(kFormTOneLine, dir.Path().c_str()), 2);
+    EXPECT_EQ(support::TextToMdxFile(kFormTOneLine, "/dev/full"), 2);
     EXPECT_TRUE(dir.Entries().empty());
 }
 
@@ -148,7 +172,7 @@ TEST_F(TextToMdxTest, ExistingFileIsReplacedOrKept)
     int result;
     {
         FileSizeLimit limit(65536);
-        result = TextToMdx(big.c_str(), out.c_str());
+        result = support::TextToMdxFile(big.c_str(), out.c_str());
     }
     EXPECT_EQ(result, 2);
     EXPECT_EQ(ReadFile(out), "previous\n");
@@ -194,7 +218,7 @@ TEST_F(TextToMdxTest, TwoThreadsConvertAtOnce)
     auto worker = [&](int k) {
         const std::string path = dir.File(k == 0 ? "a.mdx" : "b.mdx");
         for (int i = 0; i < 100; ++i)
-            if (TextToMdx(texts[k].c_str(), path.c_str()) != 0 ||
+            if (support::TextToMdxFile(texts[k].c_str(), path.c_str()) != 0 ||
                 ReadFile(path) != goldens[k])
                 ++mismatches[k];
     };

@@ -16,7 +16,10 @@
 #include <stdlib.h>
 
 #include "fuzz_input.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "tarsolin.h"
 
 namespace {

@@ -22,13 +22,14 @@
 #include "convert/text_to_mdx.h"
 #include "fuzz_scratch.h"
 #include "round_trip.h"
+#include "support/conversions.h"
 
 namespace {
 
 void ConvertAndCheck(const std::string &mdx, const std::string &tab, int columns)
 {
     round_trip::WriteAll(tab, round_trip::kUntouched);
-    const int result = MdxToText(mdx.c_str(), tab.c_str(), columns);
+    const int result = support::MdxToTextFile(mdx.c_str(), tab.c_str(), columns);
     round_trip::CheckUntouchedUnlessWritten(result, tab);
     if (result != 0)
         return;
@@ -36,9 +37,9 @@ void ConvertAndCheck(const std::string &mdx, const std::string &tab, int columns
     const std::string text = round_trip::ReadAll(tab);
     const std::string again_mdx = ScratchFile("again.mdx");
     const std::string again_tab = ScratchFile("again.tab");
-    round_trip::Check(TextToMdx(text.c_str(), again_mdx.c_str()) == 0,
+    round_trip::Check(support::TextToMdxFile(text.c_str(), again_mdx.c_str()) == 0,
                       "a statement written does not convert to MDX");
-    round_trip::Check(MdxToText(again_mdx.c_str(), again_tab.c_str(), -1) == 0 &&
+    round_trip::Check(support::MdxToTextFile(again_mdx.c_str(), again_tab.c_str(), -1) == 0 &&
                           round_trip::ReadAll(again_tab) == text,
                       "a statement written does not come back the same");
 }
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!WriteBytes(mdx, data + 1, size - 1))
         return 0;
     ConvertAndCheck(mdx, tab, -1);
-    if (build::kHasColumnMode && columns != -1)
+    if (support::kHasColumnMode && columns != -1)
         ConvertAndCheck(mdx, tab, columns);
     return 0;
 }

@@ -12,10 +12,8 @@
  * The oracle (round_trip.h): a text converted with 0 is a table the MDX
  * file can hold, and comes back plainly as that table; a text that is one
  * converts with 0; a failed conversion leaves its output as it was.
- *
- * FUZZ_READ_BACK_OPEN (set by the build while the conversion still writes
- * some tables that do not read back) lets a text that is no such table
- * convert with 0 and stops there.
+ * corpus/text_to_mdx/read_back_* are texts the conversion once wrote
+ * files for that did not read back.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -30,6 +28,7 @@
 #include "fuzz_scratch.h"
 #include "round_trip.h"
 #include "tarsolin.h"
+#include "support/conversions.h"
 
 namespace {
 
@@ -66,28 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string mdx = ScratchFile("table.mdx");
     const std::string back = ScratchFile("back.tab");
     round_trip::WriteAll(mdx, round_trip::kUntouched);
-    const int result = TextToMdx(text.c_str(), mdx.c_str());
+    const int result = support::TextToMdxFile(text.c_str(), mdx.c_str());
     round_trip::CheckUntouchedUnlessWritten(result, mdx);
 
     round_trip::Table table;
     const bool readable = round_trip::ReadStatement(text, &table);
     const bool holdable = readable && table.uniform && round_trip::Model(table.flat).Loaded();
-#ifdef FUZZ_READ_BACK_OPEN
-    if (!holdable)
-        return 0;
-#endif
     round_trip::Check(holdable == (result == 0),
                       holdable ? "a table the MDX file holds was refused"
                                : "a table the MDX file cannot hold was converted");
     if (result != 0)
         return 0;
     round_trip::WriteAll(back, round_trip::kUntouched);
-    round_trip::Check(MdxToText(mdx.c_str(), back.c_str(), -1) == 0,
+    round_trip::Check(support::MdxToTextFile(mdx.c_str(), back.c_str(), -1) == 0,
                       "the MDX file written does not convert back");
     round_trip::CheckStatementFile(back, &table);
-    if (build::kHasColumnMode) {
+    if (support::kHasColumnMode) {
         round_trip::WriteAll(back, round_trip::kUntouched);
-        const int columns = MdxToText(mdx.c_str(), back.c_str(), 1 + c % 3);
+        const int columns = support::MdxToTextFile(mdx.c_str(), back.c_str(), 1 + c % 3);
         round_trip::CheckUntouchedUnlessWritten(columns, back);
         if (columns == 0)
             round_trip::CheckStatementFile(back, nullptr);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host_library.h"
+#include "support/flat_table.h"
 #include "tarsolin.h"
 
 extern "C" {
@@ -110,28 +111,17 @@ namespace {
 
 using host::Build;
 
-// FlatTable encodings.
-using Flat = std::vector<double>;
+using support::Flat;
+using support::Node;
 
+// A leaf on grid whose values are a smooth function of seed.
 Flat Leaf(const std::vector<double> &grid, int deps, double seed)
 {
-    Flat f{double(grid.size())};
-    f.insert(f.end(), grid.begin(), grid.end());
-    f.push_back(deps);
+    std::vector<double> values;
     for (size_t p = 0; p < grid.size(); ++p)
         for (int d = 0; d < deps; ++d)
-            f.push_back(std::sin(seed + 0.7 * p + d) * (d + 1));
-    return f;
-}
-
-Flat Node(const std::vector<double> &grid, const std::vector<Flat> &children)
-{
-    Flat f{double(grid.size())};
-    f.insert(f.end(), grid.begin(), grid.end());
-    f.push_back(0);
-    for (const Flat &c : children)
-        f.insert(f.end(), c.begin(), c.end());
-    return f;
+            values.push_back(std::sin(seed + 0.7 * p + d) * (d + 1));
+    return support::Leaf(grid, values, deps);
 }
 
 // Sub-tables sampled differently, two dependents.

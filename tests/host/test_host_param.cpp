@@ -15,8 +15,8 @@
 
 #include "host_eval.h"
 #include "host_library.h"
-#include "param_road.h"
-#include "stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "tarsolin.h"
 
 namespace {
@@ -269,6 +269,35 @@ TEST_P(HostParam, WholeTableThroughCode112)
     EXPECT_NE(printed, "BAD mod: table\n");
     EXPECT_EQ(other->num_inds, 0);
     ModelHandle h{other, nullptr, nullptr, nullptr};
+    EXPECT_EQ(api().FreeModel(&h), 1);
+}
+
+// A model linked while unloaded has a workspace of one flag; a load by
+// code 112 gives it more inputs.  Evaluation must neither read nor write
+// flags past what that workspace holds: the load releases it (the host
+// links again), and flags made for another count are never written.
+TEST_P(HostParam, LoadAfterLinkLeavesNoShortWorkspace)
+{
+    ModelHandle h{};
+    EXPECT_EQ(api().CreateModel(nullptr, nullptr, &h, nullptr, nullptr), 0);
+    EXPECT_EQ(api().CreateModel("link", nullptr, &h, nullptr, nullptr), 1);
+    std::vector<double> flat = {2, 0, 1, 0, 2, 0, 1, 0, 2, 0, 1, 1, 1, 2, 2, 0, 1, 1, 3, 4,
+                                2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 1, 7, 8};
+    std::string printed;
+    EXPECT_EQ(Param(TARSOLIN_TABLE, 0, flat.data(), &printed, h.model), 0) << printed;
+    ASSERT_EQ(h.model->num_inds, 3);
+    EXPECT_EQ(h.model->workspace, nullptr);
+    for (int i = 0; i < 3; ++i)
+        h.model->inputs[i] = 5; // above every grid: each level flags
+    EXPECT_EQ(api().Evaluate(&h), 1);
+    EXPECT_EQ(h.model->outputs[0], 1 + 4 * 5 + 2 * 5 + 5); // 1 + 4x + 2y + z
+
+    int32_t ni = 0, nd = 0;
+    EXPECT_EQ(api().CreateModel("link", nullptr, &h, &ni, &nd), 1);
+    EXPECT_EQ(ni, 3);
+    EXPECT_EQ(api().Evaluate(&h), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(h.model->workspace->range_flags[i], TARSOLIN_ABOVE_GRID) << i;
     EXPECT_EQ(api().FreeModel(&h), 1);
 }
 

@@ -1,6 +1,6 @@
-// A loaded model for evaluation tests: FlatTable encodings built from
-// nested lists, the load, the kinds with their end conditions, the range
-// flags, and bit-exact comparison of doubles.
+// A loaded model for evaluation tests: the load, the kinds with their end
+// conditions and the range flags, over the shared encodings and
+// comparisons of tests/support.
 #ifndef TARSOLIN_TESTS_EVAL_FIXTURE_H
 #define TARSOLIN_TESTS_EVAL_FIXTURE_H
 
@@ -12,40 +12,22 @@
 #include <vector>
 
 #include "model/flat_table.h"
+#include "support/flat_table.h"
+#include "support/same_double.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace evaltest {
 
-using Flat = std::vector<double>;
-
-// A leaf encoding: grid, marker deps, values point-major (values[p*deps+d]).
-inline Flat Leaf(const std::vector<double> &grid, const std::vector<double> &values,
-                 int deps = 1)
-{
-    Flat f{double(grid.size())};
-    f.insert(f.end(), grid.begin(), grid.end());
-    f.push_back(deps);
-    f.insert(f.end(), values.begin(), values.end());
-    return f;
-}
-
-// An interior encoding: grid, marker 0, then one encoding per grid point.
-inline Flat Node(const std::vector<double> &grid, const std::vector<Flat> &children)
-{
-    Flat f{double(grid.size())};
-    f.insert(f.end(), grid.begin(), grid.end());
-    f.push_back(0);
-    for (const Flat &c : children)
-        f.insert(f.end(), c.begin(), c.end());
-    return f;
-}
-
-// The 2x2 table f(0,0)=0, f(0,1)=1, f(1,0)=2, f(1,1)=4, i.e. 2x + y + xy.
-inline Flat TwoByTwo()
-{
-    return Node({0, 1}, {Leaf({0, 1}, {0, 1}), Leaf({0, 1}, {2, 4})});
-}
+using support::Flat;
+using support::Leaf;
+using support::Node;
+using support::TwoByTwo;
+using support::SameDouble;
+using support::NearUlps;
 
 struct Model {
     TableModel m{};
@@ -87,37 +69,6 @@ struct Model {
     double out(int d = 0) const { return m.outputs[d]; }
     double deriv(int d, int i) const { return m.derivs[d][i]; }
 };
-
-// Bit-exact equality of doubles, NaN and infinities compared as classes.
-inline ::testing::AssertionResult SameDouble(double expected, double actual)
-{
-    if (std::isnan(expected) && std::isnan(actual))
-        return ::testing::AssertionSuccess();
-    if (std::memcmp(&expected, &actual, sizeof expected) == 0)
-        return ::testing::AssertionSuccess();
-    char buf[160];
-    snprintf(buf, sizeof buf, "expected %.17g (%a), got %.17g (%a)", expected,
-             expected, actual, actual);
-    return ::testing::AssertionFailure() << buf;
-}
-
-// |expected - actual| within ulps units in the last place of expected
-// (at least of the smallest normal), NaN compared as a class.
-inline ::testing::AssertionResult NearUlps(double expected, double actual, double ulps)
-{
-    if (std::isnan(expected) || std::isnan(actual) || std::isinf(expected) ||
-        std::isinf(actual))
-        return SameDouble(expected, actual);
-    const double a = std::fabs(expected);
-    const double ulp = std::nextafter(a > 1e-300 ? a : 1e-300, INFINITY) -
-                       (a > 1e-300 ? a : 1e-300);
-    if (std::fabs(expected - actual) <= ulps * ulp)
-        return ::testing::AssertionSuccess();
-    char buf[160];
-    snprintf(buf, sizeof buf, "expected %.17g, got %.17g (%g ulp allowed)", expected,
-             actual, ulps);
-    return ::testing::AssertionFailure() << buf;
-}
 
 } // namespace evaltest
 

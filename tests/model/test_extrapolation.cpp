@@ -7,7 +7,10 @@
 
 #include "eval_fixture.h"
 #include "model/extrapolation.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 
 namespace {
 

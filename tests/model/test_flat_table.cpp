@@ -11,7 +11,10 @@
 
 #include "model/flat_table.h"
 #include "model/spline_coefs.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 
 namespace {
 

@@ -7,10 +7,13 @@
 
 #include <vector>
 
-#include "../host/param_road.h"
-#include "../host/stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "model/param_builder.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {

@@ -9,7 +9,10 @@
 #include "build_config.h"
 #include "model/keyword_builder.h"
 #include "model/spline_coefs.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {

@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "../host/param_road.h"
-#include "../host/stdout_capture.h"
+#include "support/param_road.h"
+#include "support/stdout_capture.h"
 #include "build_config.h"
 #include "model/flat_table.h"
 #include "model/param_builder.h"
 #include "model/spline_coefs.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {
@@ -541,6 +544,57 @@ TEST_F(ParamModel, ArraysAreAdoptedOnce)
     EXPECT_EQ(m->root.children[1].values[0], nullptr);
 }
 
+// The same refusals on an axis of many points, whose siblings a scan per
+// Data would make quadratic to build, and on arrays a whole-table load
+// made before the road went on point by point.
+TEST_F(ParamModel, ReuseIsRefusedOnLongAxesAndLoadedTrees)
+{
+    const int32_t n = 50000;
+    std::vector<double> xs(n);
+    for (int32_t p = 0; p < n; ++p)
+        xs[p] = p;
+    Ok(NumInds, 2);
+    Ok(NumDeps, 1);
+    Ok(Ind, 1);
+    Ok(Data, n, HeapCopy(xs));
+    std::vector<double *> grids(n);
+    const auto quiet = [this](int32_t code, int32_t int_value, double *data) {
+        ParamValue v{int_value, data};
+        return ModelParam(code, &v, m); // accepted calls print nothing
+    };
+    for (int32_t p = 0; p < n; ++p) {
+        grids[p] = HeapCopy({0});
+        ASSERT_EQ(quiet(Ind, 2, nullptr), 0);
+        ASSERT_EQ(quiet(Data, 1, grids[p]), 0);
+        ASSERT_EQ(quiet(Dep, 1, nullptr), 0);
+        ASSERT_EQ(quiet(Data, 1, HeapCopy({double(p)})), 0);
+    }
+    const char *const held = "BAD mod: array already in the tree\n";
+    // Move the cursor back to point 7 by restarting it (the tree stays).
+    Ok(NumInds, 2);
+    Ok(Ind, 1);
+    for (int32_t p = 0; p <= 7; ++p)
+        Ok(Ind, 2);
+    EXPECT_EQ(Param(Data, 1, grids[n - 3]).printed, held) << "a far sibling's grid";
+    EXPECT_EQ(Param(Data, 1, m->root.children[n - 1].values[0]).printed, held);
+    Ok(Data, 1, grids[7]); // its own grid again: the axis is redefined
+    EXPECT_EQ(m->root.children[7].grid, grids[7]);
+    EXPECT_EQ(m->root.children[7].values[0], nullptr);
+
+    TableModel *loaded = static_cast<TableModel *>(calloc(1, sizeof(TableModel)));
+    std::swap(loaded, m);
+    std::vector<double> flat = {2, 0, 1, 0, 2, 0, 1, 1, 0, 1, 2, 0, 1, 1, 2, 4};
+    Ok(Table, 0, flat.data());
+    Ok(NumInds, 2);
+    Ok(Ind, 1);
+    Ok(Ind, 2);
+    EXPECT_EQ(Param(Data, 2, m->root.children[1].grid).printed, held);
+    EXPECT_EQ(Param(Data, 2, m->root.grid).printed, held);
+    std::swap(loaded, m);
+    ModelHandle h{loaded, nullptr, nullptr, nullptr};
+    EXPECT_EQ(FreeModel(&h), 1);
+}
+
 TEST_F(ParamModel, RedefinitionsReleaseWhatTheyReplace)
 {
     TwoByOne();
@@ -628,32 +682,6 @@ TEST_F(ParamModel, DataReleasesTheEvaluationCachesOnItsPath)
     EXPECT_EQ(root.child_vals, nullptr);
     EXPECT_EQ(root.child_derivs, nullptr);
     // TearDown releases the tree by its new shape.
-}
-
-TEST_F(ParamModel, IncompleteTreesEvaluateAndRelease)
-{
-    Ok(NumInds, 3);
-    Ok(NumDeps, 2);
-    Ok(Ind, 1);
-    Ok(Data, 3, HeapCopy({0, 1, 2}));
-    Ok(Ind, 2);
-    Ok(Data, 2, HeapCopy({0, 1}));
-    Ok(Ind, 3);
-    Ok(Data, 2, HeapCopy({0, 1}));
-    Ok(Dep, 2);
-    Ok(Data, 2, HeapCopy({1, 2})); // dependent 1 of that leaf still missing
-    std::vector<int32_t> kinds(3, Linear), flags(3, 0);
-    for (int32_t type : {NoSpline, LastSpline, DeepSpline, Lookup}) {
-        for (const std::vector<double> &in :
-             {std::vector<double>{0.5, 0.5, 0.5}, {-1, 3, 0}, {2.5, 0, 0}, {1, 1, 1}}) {
-            double out[2];
-            double d0[3], d1[3];
-            double *derivs[2] = {d0, d1};
-            EXPECT_EQ(TreeEval(&m->root, 2, out, in.data(), derivs, 0, kinds.data(), type,
-                               flags.data()),
-                      0);
-        }
-    }
 }
 
 } // namespace

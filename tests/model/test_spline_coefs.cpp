@@ -8,7 +8,10 @@
 
 #include "build_config.h"
 #include "model/spline_coefs.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 
 namespace {
 

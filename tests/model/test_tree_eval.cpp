@@ -11,7 +11,10 @@
 
 #include "build_config.h"
 #include "eval_fixture.h"
+#include "model/model_store.h"
+#include "model/settings.h"
 #include "model/table_model.h"
+#include "model/tree_shape.h"
 #include "model/tree_eval.h"
 
 namespace {
@@ -601,13 +604,28 @@ TEST(EvaluateModel, UnlinkedModelEvaluatesWithoutFlags)
     EXPECT_EQ(1, EvaluateModel(&handle));
     EXPECT_EQ(4.25, model.m.outputs[0]);
 
-    EvalWorkspace ws{static_cast<int32_t *>(calloc(2, sizeof(int32_t)))};
-    model.m.workspace = &ws;
+    ASSERT_TRUE(MakeWorkspace(&model.m));
     EXPECT_EQ(1, EvaluateModel(&handle));
-    EXPECT_EQ(2, ws.range_flags[0]);
-    EXPECT_EQ(0, ws.range_flags[1]);
-    model.m.workspace = nullptr;
-    free(ws.range_flags);
+    EXPECT_EQ(2, model.m.workspace->range_flags[0]);
+    EXPECT_EQ(0, model.m.workspace->range_flags[1]);
+}
+
+// A workspace made for another num_inds (a host that linked, then changed
+// the count behind the library's back) is not written: its flags would not
+// cover the inputs.
+TEST(EvaluateModel, SkipsFlagsMadeForAnotherCount)
+{
+    Model model(TwoByTwo());
+    ModelHandle handle{&model.m, model.m.inputs, model.m.outputs, model.m.derivs};
+    const int32_t loaded = model.m.num_inds;
+    model.m.num_inds = 1;
+    ASSERT_TRUE(MakeWorkspace(&model.m));
+    model.m.num_inds = loaded;
+    model.m.inputs[0] = 1.5;
+    model.m.inputs[1] = 0.5;
+    EXPECT_EQ(1, EvaluateModel(&handle));
+    EXPECT_EQ(4.25, model.m.outputs[0]);
+    EXPECT_EQ(0, model.m.workspace->range_flags[0]);
 }
 
 TEST(EvaluateModel, DoesNothingWithoutALoadedMatchingModel)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/flat_table.h"
 #include "tarsolin.h"
 
 namespace road {
@@ -29,26 +30,19 @@ inline double *HeapCopy(const std::vector<double> &v)
     return p;
 }
 
-inline void AppendFlat(const Axis &axis, std::vector<double> *flat)
+inline std::vector<double> FlatOf(const Axis &axis)
 {
-    flat->push_back(static_cast<double>(axis.grid.size()));
-    flat->insert(flat->end(), axis.grid.begin(), axis.grid.end());
-    flat->push_back(static_cast<double>(axis.values.size()));
     if (axis.values.empty()) {
+        std::vector<support::Flat> children;
         for (const Axis &child : axis.children)
-            AppendFlat(child, flat);
-        return;
+            children.push_back(FlatOf(child));
+        return support::Node(axis.grid, children);
     }
+    std::vector<double> point_major;
     for (size_t p = 0; p < axis.grid.size(); ++p)
         for (const auto &row : axis.values)
-            flat->push_back(row[p]);
-}
-
-inline std::vector<double> FlatOf(const Axis &root)
-{
-    std::vector<double> flat;
-    AppendFlat(root, &flat);
-    return flat;
+            point_major.push_back(row[p]);
+    return support::Leaf(axis.grid, point_major, static_cast<int>(axis.values.size()));
 }
 
 inline int32_t Depth(const Axis &axis)

@@ -1,7 +1,9 @@
 /*
- * mdx_file.h - the MDX reader behind both data-file reader classes
- * (CReadAndWriteFileFunction in the current build, CReadAndWriteFiles in
- * the legacy build), and the channel object they hand out.
+ * mdx_reader.h - the library's MDX reader: what both data-file reader
+ * classes (CReadAndWriteFileFunction in the current build,
+ * CReadAndWriteFiles in the legacy build, platform/) delegate to, through
+ * the parse functions of platform/mdx_parsing.h that mdx_reader.cpp
+ * defines.
  *
  * What it reads.  A header of "KEY:=VALUE" lines, keys upper case, in any
  * order, each key once, closed by "END:="; then the data.  Lines end with
@@ -33,48 +35,21 @@
  * channel stores at most as many values as its storage holds (ReadData
  * refuses storage that is too small for its channel before reading).
  */
-#ifndef TARSOLIN_MDX_FILE_H
-#define TARSOLIN_MDX_FILE_H
+#ifndef TARSOLIN_MDX_READER_H
+#define TARSOLIN_MDX_READER_H
 
 #include <stddef.h>
 
 #include <string>
 #include <vector>
 
-// One channel of an MDX file as the reader hands it out.  It holds the
-// storage its values are read into; the storage stays its owner's, and
-// neither the channel nor the reader ever frees it.
-class CExImPortChannel {
-public:
-    // The channel's values go to values[0 ... capacity-1]; ReadData refuses
-    // to read when the channel has more values than capacity.  Without
-    // storage (null) the channel's values are checked and not kept.
-    void SetDoublePtr(double *values, size_t capacity)
-    {
-        values_ = values;
-        capacity_ = values ? capacity : 0;
-    }
-    double *DoublePtr() const { return values_; }
-    size_t Capacity() const { return capacity_; }
-
-private:
-    double *values_ = nullptr;
-    size_t capacity_ = 0;
-};
-
-// What the header says, once it has been read.
-struct MdxHeader {
-    char form = 0;                     // 'A' or 'T'
-    int channels = 0;                  // D
-    int items = 0;                     // I: values of every non-X channel
-    std::vector<unsigned> xVecLengths; // form T: one per X vector
-    char separator = ';';
-};
+#include "platform/mdx_parsing.h"
 
 class MdxFile {
 public:
     // Reads the file at path and its header; in form T also counts the
-    // rows.  False (and nothing read) on any fault listed above.
+    // rows.  False (and nothing read) on any fault listed above.  May
+    // throw std::bad_alloc (the file is held in memory).
     bool ReadHeader(const char *path);
 
     const MdxHeader &Header() const { return header_; }
@@ -84,7 +59,8 @@ public:
 
     // Stores every channel's values into its storage.  False when the
     // header was not read, a storage is too small, or the data is broken;
-    // the storage may then hold part of the values.
+    // the storage may then hold part of the values.  May throw
+    // std::bad_alloc.
     bool ReadData();
 
 private:

@@ -1,21 +1,23 @@
 /*
- * mdx_file.cpp - reading an MDX file: header, row count, values.
+ * mdx_reader.cpp - reading an MDX file: header, row count, values.
  *
  * The whole file is read into memory by ReadHeader and parsed in place;
  * ReadData releases it.  Lines are located with memchr, values converted
  * by the locale-independent reading of number_text.h.
  */
-#include "platform/mdx_file.h"
+#include "convert/mdx_reader.h"
 
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -157,14 +159,13 @@ bool ReadWholeFile(const char *path, std::string *text)
     std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
     if (!file)
         return false;
-    // One read of the size the file has now, then whatever it has grown by.
-    if (fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = ftell(file.get());
-        if (size > 0) {
-            text->resize(static_cast<size_t>(size));
-            rewind(file.get());
-            text->resize(fread(&(*text)[0], 1, text->size(), file.get()));
-        }
+    // A regular file in one read of the size it has now, then whatever it
+    // has grown by; anything else (a pipe) in chunks.  A directory opens,
+    // and its first read fails.
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        text->resize(static_cast<size_t>(info.st_size));
+        text->resize(fread(&(*text)[0], 1, text->size(), file.get()));
     }
     char chunk[1 << 16];
     size_t n;
@@ -317,15 +318,11 @@ bool MdxFile::ReadHeader(const char *path)
     header_ = MdxHeader();
     channels_.clear();
     text_.clear();
-    try {
-        if (!path || !ReadWholeFile(path, &text_) || !ParseHeader())
-            return false;
-        if (header_.form == 'T' && !CountRows())
-            return false;
-        channels_.resize(static_cast<size_t>(header_.channels));
-    } catch (...) {
+    if (!path || !ReadWholeFile(path, &text_) || !ParseHeader())
         return false;
-    }
+    if (header_.form == 'T' && !CountRows())
+        return false;
+    channels_.resize(static_cast<size_t>(header_.channels));
     headerRead_ = true;
     return true;
 }
@@ -391,12 +388,7 @@ bool MdxFile::ReadData()
         if (channels_[c].DoublePtr() && channels_[c].Capacity() < needed)
             return false;
     }
-    bool read = false;
-    try {
-        read = header_.form == 'A' ? ReadFormA() : ReadFormT();
-    } catch (...) {
-        read = false;
-    }
+    const bool read = header_.form == 'A' ? ReadFormA() : ReadFormT();
     // The text is not needed any more; a second ReadData finds no header.
     std::string().swap(text_);
     headerRead_ = false;
@@ -444,3 +436,22 @@ bool MdxFile::ReadFormT()
     }
     return RestIsBlank(text, pos);
 }
+
+// --- The parse functions of the stand-in readers -----------------------------
+
+struct MdxParse {
+    MdxFile file;
+};
+
+MdxParse *NewMdxParse() { return new (std::nothrow) MdxParse; }
+
+void FreeMdxParse(MdxParse *parse) { delete parse; }
+
+const MdxHeader *ParseMdxHeader(MdxParse *parse, const char *path)
+{
+    return parse->file.ReadHeader(path) ? &parse->file.Header() : nullptr;
+}
+
+CExImPortChannel *MdxParseChannel(MdxParse *parse, int c) { return parse->file.Channel(c); }
+
+bool ParseMdxData(MdxParse *parse) { return parse->file.ReadData(); }

@@ -1,0 +1,9 @@
+/* The data-file reader class of the current build. */
+#ifndef TARSOLIN_BUILD_READER_H
+#define TARSOLIN_BUILD_READER_H
+
+#include "platform/read_and_write_file_function.h"
+
+using BuildReader = CReadAndWriteFileFunction;
+
+#endif

@@ -1,0 +1,9 @@
+/* The data-file reader class of the legacy build. */
+#ifndef TARSOLIN_BUILD_READER_H
+#define TARSOLIN_BUILD_READER_H
+
+#include "platform/read_and_write_files.h"
+
+using BuildReader = CReadAndWriteFiles;
+
+#endif

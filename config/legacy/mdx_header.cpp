@@ -1,0 +1,18 @@
+/*
+ * mdx_header.cpp (legacy build) - the header call of CReadAndWriteFiles;
+ * the quantities come from its three getters, in this order, right after
+ * ReadInfoFile.
+ */
+#include "convert/mdx_source.h"
+#include "platform/core_string.h"
+
+int MdxSource::ReadHeader(const char *path, MdxQuantities *quantities)
+{
+    if (file_.ReadInfoFile(CoreString(path), CoreString(""), -1, nullptr, nullptr, 0,
+                           0, 2) == 0)
+        return 0;
+    quantities->xVecLengths = file_.GetXVecLengths();
+    quantities->channels = file_.GetNrChannels();
+    quantities->items = file_.GetNrItems();
+    return 1;
+}

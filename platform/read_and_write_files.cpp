@@ -1,0 +1,13 @@
+#include "platform/read_and_write_files.h"
+
+int CReadAndWriteFiles::ReadInfoFile(const CoreString &path, const CoreString &, int,
+                                     const char *, const char *, int, int, int)
+{
+    const MdxHeader *header = parse_.ReadHeader(path.c_str());
+    header_ = header ? *header : MdxHeader();
+    return header ? 1 : 0;
+}
+
+std::vector<unsigned> CReadAndWriteFiles::GetXVecLengths() const { return header_.xVecLengths; }
+int CReadAndWriteFiles::GetNrChannels() const { return header_.channels; }
+int CReadAndWriteFiles::GetNrItems() const { return header_.items; }
