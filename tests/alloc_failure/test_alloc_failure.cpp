@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "host_conversions.h"
 #include "host_library.h"
+#include "support/file_text.h"
 #include "tarsolin.h"
 
 extern "C" {
@@ -117,6 +119,7 @@ void free(void *p)
 namespace {
 
 using host::Build;
+using support::ReadAll;
 
 // While alive, standard output goes to /dev/null: the parameter-code road
 // prints a "BAD mod: " line for every allocation it cannot make.
@@ -140,27 +143,6 @@ public:
 private:
     int saved_;
 };
-
-std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
-
-void WriteAll(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs(text.c_str(), f);
-    fclose(f);
-}
 
 constexpr char kOld[] = "the file as it was\n";
 
@@ -340,13 +322,8 @@ TEST_P(AllocFailure, ParameterCodeBuildAndEvaluation)
 // text -> MDX, then MDX -> text plainly and (current build) in column mode.
 TEST_P(AllocFailure, Conversions)
 {
-    using TextToMdxFn = int (*)(const char *, const char *);
-    using MdxToTextFn = int (*)(const char *, const char *, int);
-    using MdxToTextLegacyFn = int (*)(const char *, const char *);
-    auto to_mdx = lib().Get<TextToMdxFn>("_Z18ConvertVrexTab2MDXPKcS0_");
-    auto to_text = lib().Get<MdxToTextFn>("_Z18ConvertMDX2VrexTabPKcS0_i");
-    auto to_text_legacy = lib().Get<MdxToTextLegacyFn>("_Z18ConvertMDX2VrexTabPKcS0_");
-    ASSERT_TRUE(to_mdx && (GetParam().current ? to_text != nullptr : to_text_legacy != nullptr));
+    const host::Conversions convert(lib());
+    ASSERT_TRUE(convert.ok());
 
     const std::string text = ReadAll(std::string(TARSOLIN_TEST_DATA) + "/text_form_t.txt");
     const std::string form_a = std::string(TARSOLIN_TEST_DATA) + "/text_form_a.mdx";
@@ -358,20 +335,17 @@ TEST_P(AllocFailure, Conversions)
         std::string output;
     };
     std::vector<Case> cases{
-        {"text to MDX", [&] { return to_mdx(text.c_str(), mdx.c_str()); }, mdx},
-        {"MDX to text", [&] {
-             return GetParam().current ? to_text(form_a.c_str(), tab.c_str(), -1)
-                                       : to_text_legacy(form_a.c_str(), tab.c_str());
-         }, tab},
+        {"text to MDX", [&] { return convert.ToMdx(text.c_str(), mdx.c_str()); }, mdx},
+        {"MDX to text", [&] { return convert.ToText(form_a.c_str(), tab.c_str()); }, tab},
     };
     if (GetParam().current)
         cases.push_back({"MDX to text, column mode",
-                         [&] { return to_text(form_a.c_str(), tab.c_str(), 2); }, tab});
+                         [&] { return convert.ToText(form_a.c_str(), tab.c_str(), 2); }, tab});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         int result = -1;
         auto op = [&] { result = c.convert(); };
-        WriteAll(c.output, kOld);
+        ASSERT_TRUE(support::WriteAll(c.output, kOld));
         failing::Run(op, -1, failing::Mode::Once);
         ASSERT_EQ(result, 0);
         const std::string complete = ReadAll(c.output);
@@ -382,7 +356,7 @@ TEST_P(AllocFailure, Conversions)
                 EXPECT_TRUE(result >= 0 && result <= 2) << result;
                 EXPECT_EQ(ReadAll(c.output), result == 0 ? complete : std::string(kOld));
             },
-            [&] { WriteAll(c.output, kOld); });
+            [&] { support::WriteAll(c.output, kOld); });
     }
 }
 

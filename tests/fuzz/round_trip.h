@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "convert/number_text.h"
+#include "support/file_text.h"
 #include "tarsolin.h"
 
 namespace round_trip {
@@ -44,25 +45,11 @@ inline void Check(bool ok, const char *what)
     }
 }
 
-inline std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
+using support::ReadAll;
 
 inline void WriteAll(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    Check(f != nullptr, "cannot write a scratch file");
-    fputs(text.c_str(), f);
-    fclose(f);
+    Check(support::WriteAll(path, text), "cannot write a scratch file");
 }
 
 // The table of a statement: its FlatTable, and whether it is one the MDX

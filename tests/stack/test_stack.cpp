@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "host_conversions.h"
 #include "host_library.h"
 #include "tarsolin.h"
 
@@ -178,23 +179,15 @@ TEST_P(Stack, DeepestTableFitsTheStatedStack)
 
     // Both conversions: the text to MDX (form T, one axis per level) and
     // back.
-    using TextToMdxFn = int (*)(const char *, const char *);
-    using MdxToTextFn = int (*)(const char *, const char *, int);
-    using MdxToTextLegacyFn = int (*)(const char *, const char *);
-    const auto to_mdx = lib().Get<TextToMdxFn>("_Z18ConvertVrexTab2MDXPKcS0_");
-    const auto to_text = lib().Get<MdxToTextFn>("_Z18ConvertMDX2VrexTabPKcS0_i");
-    const auto to_text_legacy = lib().Get<MdxToTextLegacyFn>("_Z18ConvertMDX2VrexTabPKcS0_");
-    ASSERT_TRUE(to_mdx && (GetParam().current ? to_text != nullptr : to_text_legacy != nullptr));
+    const host::Conversions convert(lib());
+    ASSERT_TRUE(convert.ok());
     const std::string text = TextOf(flat);
     const std::string mdx = dir_ + "/deep.mdx", tab = dir_ + "/deep.tab";
     int results[3] = {-1, -1, 0};
-    Check("text to MDX", [&] { results[0] = to_mdx(text.c_str(), mdx.c_str()); });
+    Check("text to MDX", [&] { results[0] = convert.ToMdx(text.c_str(), mdx.c_str()); });
     if (getenv("TARSOLIN_STACK_PROBE"))
-        results[0] = to_mdx(text.c_str(), mdx.c_str()); // the children's is gone
-    Check("MDX to text", [&] {
-        results[1] = GetParam().current ? to_text(mdx.c_str(), tab.c_str(), -1)
-                                        : to_text_legacy(mdx.c_str(), tab.c_str());
-    });
+        results[0] = convert.ToMdx(text.c_str(), mdx.c_str()); // the children's is gone
+    Check("MDX to text", [&] { results[1] = convert.ToText(mdx.c_str(), tab.c_str()); });
     // Column mode: the same table as scattered samples, one column per
     // input, assembled into its grid.
     if (GetParam().current) {
@@ -212,7 +205,7 @@ TEST_P(Stack, DeepestTableFitsTheStatedStack)
         }
         fclose(f);
         Check("MDX to text, column mode", [&] {
-            results[2] = to_text(samples.c_str(), tab.c_str(), TARSOLIN_MAX_LEVELS);
+            results[2] = convert.ToText(samples.c_str(), tab.c_str(), TARSOLIN_MAX_LEVELS);
         });
     }
     if (!getenv("TARSOLIN_STACK_PROBE")) {

@@ -17,28 +17,18 @@
 #include <thread>
 #include <vector>
 
+#include "host_conversions.h"
 #include "host_library.h"
+#include "support/file_text.h"
 #include "tarsolin.h"
 
 namespace {
 
 using host::Build;
+using support::ReadAll;
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 6;
-
-std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
 
 // Runs work(t) on kThreads threads at once and waits for them.
 void OnThreads(const std::function<void(int)> &work)
@@ -177,13 +167,8 @@ TEST_P(Threads, DistinctModelsOnBothRoads)
 
 TEST_P(Threads, DistinctConversions)
 {
-    using TextToMdxFn = int (*)(const char *, const char *);
-    using MdxToTextFn = int (*)(const char *, const char *, int);
-    using MdxToTextLegacyFn = int (*)(const char *, const char *);
-    const auto to_mdx = lib().Get<TextToMdxFn>("_Z18ConvertVrexTab2MDXPKcS0_");
-    const auto to_text = lib().Get<MdxToTextFn>("_Z18ConvertMDX2VrexTabPKcS0_i");
-    const auto to_text_legacy = lib().Get<MdxToTextLegacyFn>("_Z18ConvertMDX2VrexTabPKcS0_");
-    ASSERT_TRUE(to_mdx && (GetParam().current ? to_text != nullptr : to_text_legacy != nullptr));
+    const host::Conversions conversions(lib());
+    ASSERT_TRUE(conversions.ok());
 
     char templ[] = "/tmp/tarsolin-threads-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -199,9 +184,8 @@ TEST_P(Threads, DistinctConversions)
             text = ".MODEL m pwl TABLE=(3, 0, 1, 2, 2, 1, 2, 3, 4, 5, " + v + ")";
         const std::string base = dir + "/" + std::to_string(t) + "-" + std::to_string(round % 2);
         const std::string mdx = base + ".mdx", tab = base + ".tab";
-        const int a = to_mdx(text.c_str(), mdx.c_str());
-        const int b = GetParam().current ? to_text(mdx.c_str(), tab.c_str(), columns)
-                                         : to_text_legacy(mdx.c_str(), tab.c_str());
+        const int a = conversions.ToMdx(text.c_str(), mdx.c_str());
+        const int b = conversions.ToText(mdx.c_str(), tab.c_str(), columns);
         return std::to_string(a) + std::to_string(b) + ReadAll(mdx) + ReadAll(tab);
     };
     const int column_modes = GetParam().current ? 2 : 1;
