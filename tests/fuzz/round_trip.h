@@ -195,9 +195,11 @@ public:
 
     // Evaluates at every grid point (up to a budget) and compares with the
     // stored values, where that comparison means something: strictly
-    // ascending finite grids and values of moderate size.  Linear
-    // interpolation at a grid point gives the value there up to rounding
-    // against the neighbouring values.
+    // ascending grids, every number 0 or of a magnitude within 1e-100 ..
+    // 1e100.  Linear interpolation at a grid point gives the value there
+    // up to rounding against the neighbouring values; the slope it goes
+    // through overflows on a grid step of a denormal (to +-inf, so that the
+    // value is inf or NaN), which the bounds keep out.
     void CheckGridPoints()
     {
         if (!Plain())
@@ -212,7 +214,7 @@ private:
     bool Plain() const
     {
         for (double v : flat_) {
-            if (!isfinite(v) || fabs(v) > 1e100)
+            if (v != 0 && !(fabs(v) >= 1e-100 && fabs(v) <= 1e100))
                 return false;
         }
         size_t index = 0;
