@@ -12,6 +12,10 @@
                 current compliance stopped the sweep, and one point
                 measured twice: to be assembled into a grid with
                 `tarsolin to-text measured.mdx measured.tab --columns 2`.
+  measured.csv  the same measurements as a spreadsheet would export them:
+                a comment line, a header row naming the columns, one
+                measurement per row (`tarsolin from-csv measured.csv
+                measured.tab`, or any command on measured.csv directly).
 
 The tables are written as the library writes them: the statement head, the
 number list in "%g", lines of at most 81 characters continued with "+ ".
@@ -116,6 +120,13 @@ def mdx_form_a(rows):
     return "\n".join(lines) + "\n"
 
 
+def csv_table(rows):
+    lines = ["# drain current against gate and drain voltage, bench 2",
+             "vgs,vds,id"]
+    lines += [",".join("%g" % v for v in row) for row in rows]
+    return "\n".join(lines) + "\n"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     files = {
@@ -125,6 +136,7 @@ def main():
         "nmos3d.tab": statement(flat([steps(0.0, 3.0, 0.5), steps(0.0, 5.0, 0.5),
                                       steps(-2.0, 0.0, 0.5)], 2, nmos3d)),
         "measured.mdx": mdx_form_a(measured_rows()),
+        "measured.csv": csv_table(measured_rows()),
     }
     for name, text in files.items():
         with open(os.path.join(here, name), "w", newline="\n") as out:

@@ -13,8 +13,11 @@ the SVG picture parsed as XML and counted.
 import argparse
 import math
 import os
+import pty
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import unittest
@@ -128,13 +131,18 @@ class ToolTestCase(unittest.TestCase):
 class HelpTest(ToolTestCase):
     def test_help_on_the_program_and_every_subcommand(self):
         for command in ([], ["info"], ["eval"], ["sweep"], ["plot"],
-                        ["to-mdx"], ["to-text"]):
+                        ["from-csv"], ["to-mdx"], ["to-text"]):
             with self.subTest(command=command):
                 result = run(*(command + ["--help"]), lib=False)
                 self.assertOk(result)
                 self.assertIn("Usage:", result.stdout)
         self.assertIn("--columns", run("to-text", "--help").stdout)
         self.assertIn("lastspline", run("eval", "--help").stdout)
+        self.assertIn("from-csv", run("--help").stdout)
+        plot = run("plot", "--help").stdout
+        self.assertIn("--logy", plot)
+        self.assertNotIn("Writes CSV", plot)
+        self.assertIn("tarsolin 1.0", run("--version", lib=False).stdout)
 
 
 class InfoTest(ToolTestCase):
@@ -317,6 +325,10 @@ class PlotTest(ToolTestCase):
         return root, result
 
     @staticmethod
+    def panel(root, name):
+        return next(g for g in root.iter(SVG + "g") if g.get("id") == name)
+
+    @staticmethod
     def count(root, tag, cls):
         return sum(1 for e in root.iter(SVG + tag) if e.get("class") == cls)
 
@@ -331,7 +343,8 @@ class PlotTest(ToolTestCase):
         self.assertEqual(len({c.get("stroke") for c in curves}), 2)
         for curve in curves:
             self.assertGreaterEqual(curve.get("d").count("L"), 60)
-        self.assertEqual(self.count(root, "circle", "marker"), 2 * 11)
+        values = self.panel(root, "values")
+        self.assertEqual(self.count(values, "circle", "data"), 2 * 11)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 11)
         self.assertEqual(self.count(root, "rect", "outside"), 4)
         # Ticks on both axes of both panels, each with its number.
@@ -351,19 +364,29 @@ class PlotTest(ToolTestCase):
         root, _ = self.plot(example("diode.tab"), "--var", "1", "-o",
                             work("diode.svg"))
         self.assertEqual(self.count(root, "path", "curve"), 2)
-        self.assertEqual(self.count(root, "circle", "marker"), 0)
+        self.assertEqual(self.count(root, "circle", "data"), 0)
         self.assertEqual(self.count(root, "line", "gridpoint"), 2 * 1101)
+        self.assertIn("not drawn: 1101 values",
+                      [t.text for t in root.iter(SVG + "text")])
 
-    def test_lookup_leaves_gaps_and_marks_the_values(self):
+    def test_lookup_draws_values_and_derivatives_as_points(self):
         if ARGS.build == "legacy":
             self.skipTest("no lookup in the legacy build")
-        root, _ = self.plot(write("bilinear.tab", BILINEAR), "--var", "1",
-                            "--from", "-1", "--to", "2", "--steps", "30", "--at",
-                            "0,1", "--interp", "lookup", "-o", work("lookup.svg"))
-        self.assertEqual(self.count(root, "circle", "marker"), 2)
-        values = next(e for e in root.iter(SVG + "path")
-                      if e.get("class") == "curve")
-        self.assertGreater(values.get("d").count("M"), 1)
+        root, result = self.plot(write("bilinear.tab", BILINEAR), "--var", "1",
+                                 "--from", "-1", "--to", "2", "--steps", "30",
+                                 "--at", "0,1", "--interp", "lookup", "-o",
+                                 work("lookup.svg"))
+        # Values only at x1 = 0 and 1; the derivatives there too, not
+        # joined to the extrapolated stretches beside them.
+        for panel in ("values", "derivatives"):
+            group = self.panel(root, panel)
+            points = [float(e.get("cx")) for e in group.iter(SVG + "circle")
+                      if e.get("class") == "point"]
+            self.assertEqual(len(points), 2, panel)
+        self.assertEqual(self.count(self.panel(root, "values"), "circle",
+                                    "data"), 2)
+        self.assertIn("29 of the 31 points of the plot give nan or inf",
+                      result.stderr)
 
     def test_unwritable_output(self):
         self.assertRefused(run("plot", example("nmos.tab"), "--var", "1", "-o",
@@ -473,7 +496,10 @@ class BadInputTest(ToolTestCase):
         table = write("bilinear.tab", BILINEAR)
         cases = [
             (["info", table, "--frobnicate"], 2, "--frobnicate"),
-            (["frobnicate", table], 2, "unknown command 'frobnicate'"),
+            (["frobnicate", table], 2, "unknown command 'frobnicate' (choose "
+                                       "info, eval, sweep, plot, from-csv, "
+                                       "to-mdx or to-text)"),
+            (["--strict", "frobnicate"], 2, "unknown command 'frobnicate'"),
             ([], 2, "A subcommand is required"),
             (["info"], 2, "FILE is required"),
             (["info", work("missing.tab")], 1, "cannot read"),
@@ -529,6 +555,362 @@ class BadInputTest(ToolTestCase):
                                  write("bilinear.tab", BILINEAR)],
                                 capture_output=True, text=True)
         self.assertRefused(result, 1, "is not a Tarsolin library")
+
+
+# Scattered measurements as CSV: a comment, a quoted header name, a blank
+# line and a CRLF line.  The grid is vgs 1, 2, 3 by vds 0, 1; (3, 1) has
+# no sample and is filled in: 3 along vds, then the line through (1, 1)
+# and (2, 4) along vgs gives 7, and the mean of the two passes is 5.
+MEAS_CSV = ('# bench 2\nvgs,vds,"id"\n1,0,0\n1,1,1\n2,0,2\n\n'
+            '"2",1,4\r\n3,0,3\n')
+MEAS_POINTS = {(1, 0): [0], (1, 1): [1], (2, 0): [2], (2, 1): [4],
+               (3, 0): [3], (3, 1): [5]}
+
+
+class CsvTest(ToolTestCase):
+    def setUp(self):
+        self.csv = write("meas.csv", MEAS_CSV)
+
+    def assembled(self, path):
+        points, grids = read_table(path)
+        self.assertEqual(grids, [[1, 2, 3], [0, 1]])
+        self.assertEqual(points, MEAS_POINTS)
+
+    def test_from_csv_assembles_a_grid(self):
+        out = work("meas.tab")
+        result = run("from-csv", self.csv, out)
+        if ARGS.build == "legacy":
+            self.assertRefused(result, 2, "has no column mode")
+            self.assertRefused(run("info", self.csv), 2, "has no column mode")
+            return
+        self.assertOk(result)
+        self.assertIn("2 inputs (3 x 2 points), 1 output", result.stdout)
+        self.assertIn("assembled from 5 samples at 5 distinct points; 1 of the "
+                      "6 grid points had no sample", result.stdout)
+        self.assembled(out)
+        for sep, text in ((";", MEAS_CSV.replace(",", ";")),
+                          ("tab", MEAS_CSV.replace(",", "\t"))):
+            with self.subTest(sep=sep):
+                other = work("meas_sep.tab")
+                self.assertOk(run("from-csv", write("meas_sep.csv", text),
+                                  other, "--sep", sep))
+                self.assembled(other)
+
+    def test_from_csv_writes_form_a(self):
+        mdx = work("meas.mdx")
+        result = run("from-csv", self.csv, mdx)
+        self.assertOk(result)
+        self.assertIn("form A, 3 channels, 5 rows (inputs vgs, vds; outputs id)",
+                      result.stdout)
+        self.assertEqual(read(mdx), "TYP:=A\nDIM:=3\nLEN:=5\nN1:=CH1\nN2:=CH2\n"
+                         "N3:=CH3\nSEP:=;\nEND:=\n1;0;0\n1;1;1\n2;0;2\n2;1;4\n"
+                         "3;0;3\n")
+        if ARGS.build == "current":
+            back = work("meas_back.tab")
+            self.assertOk(run("to-text", mdx, back, "--columns", "2"))
+            self.assembled(back)
+
+    def test_commands_read_csv_with_its_names(self):
+        if ARGS.build == "legacy":
+            self.skipTest("no column mode in the legacy build")
+        table = work("meas_direct.tab")
+        self.assertOk(run("from-csv", self.csv, table))
+        points = [(1.5, 0.5), (3, 1), (0, 2)]
+        header, rows = self.eval_csv(self.csv, points)
+        self.assertEqual(header, ["vgs", "vds", "id", "did/dvgs", "did/dvds",
+                                  "range_vgs", "range_vds"])
+        self.assertEqual(rows, self.eval_csv(table, points)[1])
+        result = run("sweep", self.csv, "--var", "2", "--at", "3,0",
+                     "--steps", "1", "--names", "y1=I")
+        self.assertOk(result)
+        self.assertEqual(result.stdout.split("\n")[:3],
+                         ["vds,I,dI/dvgs,dI/dvds", "0,3,1,2", "1,5,1,2"])
+
+    # (CSV text, options, exit status, message).  Written as .mdx, which
+    # both builds can do, so that every refusal is seen before any file.
+    REFUSALS = [
+        ("a,b,y\n1,2,x\n", [], 1, "bad.csv:2: column 3 (y): 'x' is not a number"),
+        ('a,b,y\n\n1,"1,5",2\n', [], 1, "bad.csv:3: column 2 (b): '1,5' is not "
+                                        "a number"),
+        ("a,b,y\n1,,2\n", [], 1, "column 2 (b): the field is empty"),
+        ("a,b,y\n1,2\n", [], 1, "bad.csv:2: 2 fields, but the header row names "
+                                "3 columns"),
+        ('a,b,y\n1,2,"3\n', [], 1, "a quoted field is not closed"),
+        ("a,b,y\n# none\n", [], 1, "no data rows after the header row"),
+        ("y\n1\n", [], 1, "the header row names 1 column"),
+        ("1,2,3\n4,5,6\n", [], 1, "bad.csv:1: the first row holds only "
+                                  "numbers; a CSV table starts with a header"),
+        ("a,b,y\nnan,1,2\n", [], 1, "column 1 (a): nan: an input must be a "
+                                    "finite number"),
+        ("a,b,y\n1,inf,2\n", [], 1, "column 2 (b): inf: an input must be"),
+        ("a,b,y\n1,2,3\n", ["--inputs", "3"], 2, "--inputs 3: "),
+        ("a,b,y\n1,2,3\n", ["--inputs", "0"], 2, "--inputs 0"),
+        ("a,b,y\n1,2,3\n", ["--sep", "ab"], 2, "--sep ab: give one character"),
+    ]
+
+    def test_refusals(self):
+        out = work("bad.mdx")
+        for text, options, status, message in self.REFUSALS:
+            with self.subTest(text=text, options=options):
+                bad = write("bad.csv", text)
+                self.assertRefused(run("from-csv", bad, out, *options), status,
+                                   message)
+                self.assertFalse(os.path.exists(out))
+        self.assertIn("at least one must be left as an output",
+                      run("from-csv", write("bad.csv", "a,b\n1,2\n"), out,
+                          "--inputs", "2").stderr)
+
+
+class MdxSourceTest(ToolTestCase):
+    def test_form_t_reads_like_its_table(self):
+        mdx = work("nmos_source.mdx")
+        self.assertOk(run("to-mdx", example("nmos.tab"), mdx))
+        points = [(0.3, 1.7), (2.9, 4.4), (-1, 6)]
+        self.assertEqual(self.eval_csv(mdx, points, "--interp", "lastspline"),
+                         self.eval_csv(example("nmos.tab"), points, "--interp",
+                                       "lastspline"))
+        self.assertRegex(run("info", mdx).stdout, r"points +273 \(13 x 21\)")
+
+    def test_form_a_in_column_mode(self):
+        result = run("info", example("measured.mdx"), "--inputs", "2")
+        if ARGS.build == "legacy":
+            self.assertRefused(result, 2, "has no column mode")
+            return
+        self.assertOk(result)
+        self.assertRegex(result.stdout, r"points +35 \(5 x 7\)")
+
+    def test_refusals(self):
+        cases = [
+            (["eval", work("missing.mdx"), "--at", "0"], 1, "cannot read"),
+            (["info", write("text.mdx", BILINEAR)], 1,
+             "text.mdx is not an MDX file the library can use"),
+            (["info", example("nmos.tab"), "--inputs", "2"], 2,
+             "--inputs is for .mdx and .csv files"),
+            (["info", write("mdx_named.tab", "TYP:=A\nDIM:=2\n")], 1,
+             "'TYP:=A' is not a number (this looks like an MDX file: name it "
+             "FILE.mdx"),
+            (["info", write("csv_named.tab", "vgs,id\n1,2\n")], 1,
+             "(for a CSV file with a header row, name it FILE.csv"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                self.assertRefused(run(*args), status, message)
+
+    def test_scratch_files_are_removed(self):
+        scratch = work("scratch")
+        os.makedirs(scratch, exist_ok=True)
+        env = dict(os.environ, TMPDIR=scratch)
+        commands = [["info", example("measured.mdx")],
+                    ["to-mdx", example("nmos.tab"), work("scratch_nmos.mdx")]]
+        if ARGS.build == "current":
+            commands += [["info", write("s.csv", MEAS_CSV)],
+                         ["to-text", example("measured.mdx"), work("s.tab"),
+                          "--columns", "2"],
+                         ["info", write("s_bad.csv", "a,b\n1,x\n")]]
+        for command in commands:
+            subprocess.run([ARGS.tool, "--lib", ARGS.lib] + command, env=env,
+                           capture_output=True, timeout=60)
+        self.assertEqual(os.listdir(scratch), [])
+
+
+class WarningTest(ToolTestCase):
+    def setUp(self):
+        self.repeat = write("repeat.tab", "3, 0, 1, 1, 1, 5, 6, 7")
+        self.descend = write("descend.tab", "3, 0, 2, 1, 1, 5, 6, 7")
+        self.close = write("close.tab", "3, 1000.001, 1000.002, 1000.003, 1, "
+                                        "1, 2, 3.0000001")
+        self.close_csv = write("close.csv", "x,y\n1000.001,1\n1000.002,2\n")
+
+    def cases(self):
+        """(command, every warning it gives), each the whole line's text."""
+        cases = [
+            (["info", self.repeat],
+             [self.repeat + ": the grid of input 1 repeats a point at item 4, "
+              "grid point 3 of 3 (1 after 1); evaluation needs strictly "
+              "ascending grids"]),
+            (["info", self.descend],
+             [self.descend + ": the grid of input 1 descends at item 4, grid "
+              "point 3 of 3 (1 after 2); evaluation needs strictly ascending "
+              "grids"]),
+            (["to-text", example("measured.mdx"), work("plain.tab")],
+             ["plain.tab: the grid of input 1 repeats a point",
+              example("measured.mdx") + ": read plainly, its first channel is "
+              "the only input, and it repeats (28 rows, 5 distinct values); if "
+              "the rows are samples of several inputs, read them with "
+              "--columns K"]),
+            (["info", example("measured.mdx")],
+             ["measured.mdx: the grid of input 1 repeats a point at grid "
+              "point 2 of 28 (1 after 1)",
+              "read them with --inputs K"]),
+            (["to-mdx", self.close, work("close.mdx")],
+             [work("close.mdx") + ": 4 numbers do not read back the same from "
+              "the six significant digits an MDX file keeps (the first: "
+              "1000.001 is written as 1000)",
+              work("close.mdx") + ": different points of input 1 collapse into "
+              "one in the six significant digits an MDX file keeps (1000.001 "
+              "and 1000.002 are both written as 1000)"]),
+            (["from-csv", self.close_csv, work("close_csv.mdx")],
+             ["close_csv.mdx: 2 numbers do not read back the same",
+              "close_csv.mdx: different points of input 1 collapse into one"]),
+            (["sweep", self.repeat, "--var", "1", "--interp", "lastspline",
+              "--steps", "4"],
+             ["repeats a point",
+              self.repeat + ": 1 of the 5 points of the sweep gives nan or inf "
+              "(the first: y1 = nan at x1 = 1)"]),
+        ]
+        after = write("after.tab", ".MODEL x pwl TABLE=(1, 0, 1, 5) junk")
+        unclosed = write("unclosed.tab", ".MODEL x pwl TABLE=(1, 0, 1, 5")
+        cases += [
+            (["info", after], [after + ": text after the closing ')' is "
+                                       "ignored"]),
+            (["info", unclosed], [unclosed + ": the statement has no closing "
+                                             "')'"]),
+        ]
+        if ARGS.build == "current":
+            nmos = work("nmos_form_t.mdx")
+            self.assertOk(run("to-mdx", example("nmos.tab"), nmos))
+            cases.append((["to-text", nmos, work("t.tab"), "--columns", "1"],
+                          [nmos + " is of form T, whose axes are given; "
+                                  "--columns has no effect"]))
+            cases.append((["plot", write("bilinear.tab", BILINEAR), "--var",
+                           "1", "--at", "0,0", "--interp", "lookup", "--steps",
+                           "4", "-o", work("w.svg")],
+                          ["3 of the 5 points of the plot give nan or inf (the "
+                           "first: y1 = inf at x1 = 0.25); lookup gives +inf "
+                           "between grid points"]))
+        return cases
+
+    def test_each_warning_and_strict(self):
+        for command, warnings in self.cases():
+            with self.subTest(command=command[:2]):
+                result = run(*command)
+                self.assertOk(result)
+                lines = [line for line in result.stderr.split("\n")
+                         if line.startswith("tarsolin: warning: ")]
+                self.assertEqual(len(lines), len(warnings), result.stderr)
+                for line, text in zip(lines, warnings):
+                    self.assertIn(text, line)
+                strict = run("--strict", *command)
+                self.assertRefused(strict, 1, "tarsolin: --strict: %d warning"
+                                   % len(warnings))
+                self.assertEqual(strict.stdout, result.stdout)
+
+    def test_a_clean_table_passes_strict(self):
+        result = run("info", example("nmos.tab"), "--strict")
+        self.assertOk(result)
+        self.assertEqual(result.stderr, "")
+
+
+class PlotTruthTest(PlotTest):
+    def values_panel(self, *args):
+        root, result = self.plot(*args)
+        return root, self.panel(root, "values"), result
+
+    def test_data_points_are_the_table_values(self):
+        # The spline through 0, 3, 0, 3, 0 passes through 2 at the inner
+        # grid points: the circles must show 3 there, not sit on the curve.
+        table = write("zigzag.tab", "5, 0, 1, 2, 3, 4, 1, 0, 3, 0, 3, 0")
+        root, values, _ = self.values_panel(table, "--var", "1", "--interp",
+                                            "lastspline", "-o", work("zz.svg"))
+        data = [e for e in values.iter(SVG + "circle") if e.get("class") == "data"]
+        self.assertEqual(len(data), 5)
+        heights = sorted({float(e.get("cy")) for e in data})
+        self.assertEqual(len(heights), 2)
+        self.assertIn("its values on this line",
+                      [t.text for t in root.iter(SVG + "text")])
+        sweep = run("sweep", table, "--var", "1", "--interp", "lastspline",
+                    "--steps", "4")
+        self.assertEqual(csv_rows(sweep.stdout)[1][1][:2], [1, 2])
+
+    def test_a_held_input_off_the_grid_has_no_data(self):
+        root, values, _ = self.values_panel(example("nmos.tab"), "--var", "2",
+                                            "--at", "0.1,0", "-o",
+                                            work("off.svg"))
+        self.assertEqual(self.count(values, "circle", "data"), 0)
+        texts = [t.text for t in root.iter(SVG + "text")]
+        self.assertIn("no values on this line", texts)
+        self.assertIn("a held input is off the grid", texts)
+
+    def test_logy_shows_magnitudes_and_marks_the_sign(self):
+        table = write("signs.tab", "4, 0, 1, 2, 3, 1, -10, -1, 0.1, 100")
+        root, values, _ = self.values_panel(table, "--var", "1", "--logy",
+                                            "-o", work("logy.svg"))
+        classes = [e.get("class") for e in values.iter(SVG + "path")]
+        self.assertEqual(sorted(classes), ["curve", "curve negative"])
+        self.assertEqual(self.count(values, "circle", "data negative"), 2)
+        self.assertEqual(self.count(values, "circle", "data"), 2)
+        labels = {t.text for t in values.iter(SVG + "text")}
+        self.assertTrue({"0.1", "1", "10", "100", "|value|"} <= labels, labels)
+
+    def test_names_label_the_picture_and_the_csv(self):
+        root, _ = self.plot(example("nmos3d.tab"), "--var", "2", "--at",
+                            "2,0,-0.5", "--names", "x2=Vds,y1=Id,y2=Is", "-o",
+                            work("names.svg"))
+        texts = [t.text for t in root.iter(SVG + "text")]
+        for label in ("Vds", "Id", "Is", "d/dVds"):
+            self.assertIn(label, texts)
+        header, _ = self.eval_csv(write("bilinear.tab", BILINEAR), [(0, 0)],
+                                  "--names", "x=a,y=f")
+        self.assertEqual(header, ["a", "x2", "f", "df/da", "df/dx2", "range_a",
+                                  "range_x2"])
+        table = write("bilinear.tab", BILINEAR)
+        for names, message in (("z=1", "'z' is neither an input"),
+                               ("x3=a", "the table has 2 inputs (x1 to x2)"),
+                               ("x1=", "give KEY=NAME"),
+                               ("x1=a,b", "--names b: give KEY=NAME"),
+                               ('y1=a"b', "give KEY=NAME")):
+            with self.subTest(names=names):
+                self.assertRefused(run("eval", table, "--at", "0,0", "--names",
+                                       names), 2, message)
+
+    def test_a_failed_write_leaves_the_old_file(self):
+        folder = work("full")
+        os.makedirs(folder, exist_ok=True)
+        svg = os.path.join(folder, "old.svg")
+        with open(svg, "w") as out:
+            out.write("old")
+
+        def small_files():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+
+        result = subprocess.run([ARGS.tool, "--lib", ARGS.lib, "plot",
+                                 example("diode.tab"), "--var", "1", "-o", svg],
+                                capture_output=True, text=True, timeout=60,
+                                preexec_fn=small_files)
+        self.assertRefused(result, 1, "cannot write " + svg)
+        self.assertEqual(read(svg), "old")
+        self.assertEqual(os.listdir(folder), ["old.svg"])
+
+
+class ProgressTest(ToolTestCase):
+    def test_a_bar_on_a_terminal_only(self):
+        command = [ARGS.tool, "--lib", ARGS.lib, "sweep", example("diode.tab"),
+                   "--var", "1", "--steps", "2000000"]
+        try:
+            master, slave = pty.openpty()
+        except OSError as error:
+            self.skipTest("no pseudo-terminal here: %s" % error)
+        process = subprocess.Popen(command, stdout=subprocess.DEVNULL,
+                                   stderr=slave)
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal closed with the program
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        self.assertEqual(process.wait(timeout=300), 0)
+        text = shown.decode()
+        self.assertRegex(text, r"\rsweep \[#* *\] +\d+% \d+ of 2000001 points")
+        self.assertTrue(text.endswith("\r\033[K"), repr(text[-40:]))
+        piped = subprocess.run(command[:-1] + ["1000"], capture_output=True,
+                               text=True, timeout=60)
+        self.assertEqual(piped.stderr, "")
 
 
 class DemoTest(ToolTestCase):

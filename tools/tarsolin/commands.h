@@ -1,50 +1,62 @@
 /*
- * commands.h - the subcommands.  Each returns the exit status and throws
- * ToolError for a failure (errors.h); main turns that into a message.
- * Option values arrive as the text the user typed, so that every check
- * can name what was wrong.
+ * commands.h - the command table: every command's name, summary, options
+ * and run, from which main builds the help, the dispatch and the message
+ * for an unknown command.
+ *
+ * A command's define function adds its arguments, options and help text
+ * to its CLI11 subcommand and returns its runner, which holds the option
+ * values (as the text the user typed, so that every check can name what
+ * was wrong).  A runner returns the exit status and throws ToolError for
+ * a failure (errors.h); main turns that into a message.
  */
 #ifndef TARSOLIN_TOOL_COMMANDS_H
 #define TARSOLIN_TOOL_COMMANDS_H
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "library.h"
 
+namespace CLI {
+class App;
+}
+
 namespace tool {
 
-struct ModelOptions {
-    std::string file;
-    std::string interp; // keyword, or empty for the library's default
-    std::string extrap; // comma-separated kinds, or empty
+// The options of the program itself, given before or after the command.
+struct ProgramOptions {
+    std::string lib; // --lib PATH, or empty for the current build here
+    bool strict = false;
 };
 
-struct EvalOptions : ModelOptions {
-    std::string at; // "X1,X2,..." or "-" for one point per line of stdin
-    bool no_header = false;
+using Runner = std::function<int(const Library &)>;
+
+struct Command {
+    const char *name;
+    const char *summary;
+    Runner (*define)(CLI::App *command);
 };
 
-struct SweepOptions : ModelOptions {
-    std::string var;   // 1-based input number, or "xK"
-    std::string from;  // empty: the swept input's first grid point
-    std::string to;    // empty: its last grid point
-    std::string steps; // intervals; empty: the default
-    std::string at;    // the other inputs; empty: their grid middles
-    std::string output; // plot only: the SVG file
+// A flag of the program that runs instead of a command (such as a version
+// flag): its run gets the program options and returns the exit status.
+struct ProgramFlag {
+    const char *name;
+    const char *help;
+    int (*run)(const ProgramOptions &options);
 };
 
-struct ConvertOptions {
-    std::string input;
-    std::string output;
-    std::string columns; // to-text: independent columns, empty: plain read
-};
+// In the order the help lists them.
+const std::vector<Command> &Commands();
+const std::vector<ProgramFlag> &ProgramFlags();
 
-int RunInfo(const Library &library, const std::string &file);
-int RunEval(const Library &library, const EvalOptions &options);
-int RunSweep(const Library &library, const SweepOptions &options);
-int RunPlot(const Library &library, const SweepOptions &options);
-int RunToMdx(const Library &library, const ConvertOptions &options);
-int RunToText(const Library &library, const ConvertOptions &options);
+Runner DefineInfo(CLI::App *command);
+Runner DefineEval(CLI::App *command);
+Runner DefineSweep(CLI::App *command);
+Runner DefinePlot(CLI::App *command);
+Runner DefineFromCsv(CLI::App *command);
+Runner DefineToMdx(CLI::App *command);
+Runner DefineToText(CLI::App *command);
 
 } // namespace tool
 

@@ -4,8 +4,9 @@
  *
  * Exit status: 0 success, 1 bad input data or a failed operation (a file
  * that cannot be read, a malformed table, a conversion the library
- * refused), 2 a bad command line (unknown option, wrong number of
- * coordinates, unknown kind or type).
+ * refused) and, under --strict, a warning (warnings.h), 2 a bad command
+ * line (unknown option, wrong number of coordinates, unknown kind or
+ * type).
  */
 #ifndef TARSOLIN_TOOL_ERRORS_H
 #define TARSOLIN_TOOL_ERRORS_H

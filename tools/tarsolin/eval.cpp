@@ -3,19 +3,37 @@
  * --at -, at every point read from standard input (one line of results
  * per line of input, as CSV).
  */
+#include <CLI/CLI.hpp>
+
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands.h"
 #include "errors.h"
 #include "model.h"
+#include "names.h"
 #include "numbers.h"
+#include "options.h"
 
 namespace tool {
 namespace {
+
+struct EvalOptions : ModelOptions {
+    std::string at; // "X1,X2,..." or "-" for one point per line of stdin
+    bool no_header = false;
+};
+
+constexpr const char kEvalHelp[] =
+    "Prints the outputs, the derivative of each output with respect to each\n"
+    "input, and where the point lies outside the grid.  With --at -, reads one\n"
+    "point per line from standard input (blank- or comma-separated; blank\n"
+    "lines and lines starting with # are skipped) and writes CSV: the inputs,\n"
+    "the outputs, the derivatives dyD/dxI, and per input the range flags\n"
+    "(0 inside, 1 below the grid, 2 above).";
 
 std::string Join(const std::vector<std::string> &items, const char *separator)
 {
@@ -52,13 +70,14 @@ std::string RangeWords(int32_t flags)
 }
 
 // The human form: a small table, one row per output.
-void PrintPoint(const Model &model, const std::vector<double> &x)
+void PrintPoint(const Model &model, const Names &names,
+                const std::vector<double> &x)
 {
     const int inputs = model.NumInputs();
     const int outputs = model.NumOutputs();
     std::vector<std::string> at;
     for (int i = 0; i < inputs; ++i)
-        at.push_back(InputName(i) + " = " + FormatNumber(x[i]));
+        at.push_back(names.Input(i) + " = " + FormatNumber(x[i]));
     std::printf("%-10s %s\n", "at", Join(at, ", ").c_str());
     std::printf("%-10s %s; extrapolation %s\n", "settings",
                 model.InterpolationName().c_str(),
@@ -67,11 +86,11 @@ void PrintPoint(const Model &model, const std::vector<double> &x)
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> header = {"output", "value"};
     for (int i = 0; i < inputs; ++i)
-        header.push_back("d/d" + InputName(i));
+        header.push_back("d/d" + names.Input(i));
     rows.push_back(header);
     bool lookup_miss = false;
     for (int d = 0; d < outputs; ++d) {
-        std::vector<std::string> row = {OutputName(d),
+        std::vector<std::string> row = {names.Output(d),
                                         FormatNumber(model.Output(d))};
         for (int i = 0; i < inputs; ++i)
             row.push_back(FormatNumber(model.Deriv(d, i)));
@@ -97,7 +116,7 @@ void PrintPoint(const Model &model, const std::vector<double> &x)
     std::vector<std::string> outside;
     for (int i = 0; i < inputs; ++i)
         if (model.RangeFlags(i))
-            outside.push_back(InputName(i) + " " + RangeWords(model.RangeFlags(i)));
+            outside.push_back(names.Input(i) + " " + RangeWords(model.RangeFlags(i)));
     std::printf("%-10s %s\n", "range",
                 outside.empty() ? "inside the grid on every input"
                                 : (Join(outside, "; ") + " (extrapolated)").c_str());
@@ -106,19 +125,19 @@ void PrintPoint(const Model &model, const std::vector<double> &x)
                     "inf: lookup gives values only on grid points");
 }
 
-std::string CsvHeader(int inputs, int outputs)
+std::string CsvHeader(const Names &names, int inputs, int outputs)
 {
-    std::vector<std::string> names;
+    std::vector<std::string> columns;
     for (int i = 0; i < inputs; ++i)
-        names.push_back(InputName(i));
+        columns.push_back(names.Input(i));
     for (int d = 0; d < outputs; ++d)
-        names.push_back(OutputName(d));
+        columns.push_back(names.Output(d));
     for (int d = 0; d < outputs; ++d)
         for (int i = 0; i < inputs; ++i)
-            names.push_back(DerivName(d, i));
+            columns.push_back(names.Deriv(d, i));
     for (int i = 0; i < inputs; ++i)
-        names.push_back("range_" + InputName(i));
-    return Join(names, ",") + "\n";
+        columns.push_back("range_" + names.Input(i));
+    return Join(columns, ",") + "\n";
 }
 
 std::string CsvRow(const Model &model, const std::vector<double> &x)
@@ -145,10 +164,10 @@ std::string CsvRow(const Model &model, const std::vector<double> &x)
 
 // One point per line; blank lines and lines starting with '#' are
 // skipped.  A bad line stops the batch after the lines before it.
-int EvalBatch(Model &model, bool header)
+int EvalBatch(Model &model, const Names &names, bool header)
 {
     if (header)
-        std::fputs(CsvHeader(model.NumInputs(), model.NumOutputs()).c_str(),
+        std::fputs(CsvHeader(names, model.NumInputs(), model.NumOutputs()).c_str(),
                    stdout);
     std::string line;
     size_t number = 0;
@@ -174,23 +193,39 @@ int EvalBatch(Model &model, bool header)
     return 0;
 }
 
-} // namespace
-
 int RunEval(const Library &library, const EvalOptions &options)
 {
-    TableFile table = ReadTableFile(library, options.file);
+    TableFile table = LoadTable(library, options.source);
     const int inputs = table.shape.num_inds;
     Settings settings =
         ParseSettings(options.interp, options.extrap, inputs, library);
+    Names names(table, options.names);
     std::vector<double> x;
     if (options.at != "-")
         x = ParsePoint(options.at, inputs, "--at");
     Model model(library, table, settings);
     if (options.at == "-")
-        return EvalBatch(model, !options.no_header);
+        return EvalBatch(model, names, !options.no_header);
     model.Evaluate(x.data());
-    PrintPoint(model, x);
+    PrintPoint(model, names, x);
     return 0;
+}
+
+} // namespace
+
+Runner DefineEval(CLI::App *command)
+{
+    auto options = std::make_shared<EvalOptions>();
+    AddModelOptions(command, options.get());
+    command->add_option("--at", options->at,
+                        "The point; - reads points from standard input")
+        ->type_name("X1,X2,...|-")
+        ->required();
+    command->add_flag("--no-header", options->no_header,
+                      "With --at -: no header row");
+    command->footer(std::string(kEvalHelp) + "\n\n" + kModelHelp + "\n\n" +
+                    kFileHelp);
+    return [options](const Library &library) { return RunEval(library, *options); };
 }
 
 } // namespace tool

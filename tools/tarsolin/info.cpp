@@ -3,13 +3,17 @@
  * library loaded from it (the tree of tarsolin.h) and the checked
  * FlatTable.
  */
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "commands.h"
 #include "model.h"
 #include "numbers.h"
-#include "table_file.h"
+#include "options.h"
+#include "table_source.h"
 
 namespace tool {
 namespace {
@@ -138,11 +142,16 @@ std::string DescribePoints(const TableShape &shape)
                                       : "");
 }
 
-} // namespace
-
-int RunInfo(const Library &library, const std::string &path)
+// "vgs: " where the source names the column (a CSV header row).
+std::string NamePrefix(const std::vector<std::string> &names, size_t k)
 {
-    TableFile table = ReadTableFile(library, path);
+    return k < names.size() && !names[k].empty() ? names[k] + ": " : "";
+}
+
+int RunInfo(const Library &library, const SourceOptions &options)
+{
+    const std::string &path = options.file;
+    TableFile table = LoadTable(library, options);
     Model model(library, table, Settings{});
     const TableShape &shape = table.shape;
     const TableModel &record = model.Record();
@@ -151,10 +160,12 @@ int RunInfo(const Library &library, const std::string &path)
     Row("library", library.path + " (" + library.BuildName() + " build)");
     Row("inputs", std::to_string(record.num_inds));
     for (size_t i = 0; i < shape.levels.size(); ++i)
-        Row("  x" + std::to_string(i + 1), DescribeLevel(shape.levels[i], i));
+        Row("  x" + std::to_string(i + 1),
+            NamePrefix(table.input_names, i) + DescribeLevel(shape.levels[i], i));
     Row("outputs", std::to_string(record.num_deps));
     for (size_t d = 0; d < shape.outputs.size(); ++d)
-        Row("  y" + std::to_string(d + 1), DescribeOutput(shape.outputs[d]));
+        Row("  y" + std::to_string(d + 1),
+            NamePrefix(table.output_names, d) + DescribeOutput(shape.outputs[d]));
     Row("points", DescribePoints(shape));
 
     Footprint footprint;
@@ -169,6 +180,19 @@ int RunInfo(const Library &library, const std::string &path)
                       Bytes(footprint.caches + footprint.deep_caches) +
                       " under deepspline)");
     return 0;
+}
+
+} // namespace
+
+Runner DefineInfo(CLI::App *command)
+{
+    auto options = std::make_shared<SourceOptions>();
+    AddSourceOptions(command, options.get());
+    command->footer(std::string(
+        "Shows every input's grid (point count, first and last point, whether "
+        "all\nsub-tables share it), every output's range, the number of points "
+        "and\nthe memory the loaded model takes.\n\n") + kFileHelp);
+    return [options](const Library &library) { return RunInfo(library, *options); };
 }
 
 } // namespace tool

@@ -78,13 +78,6 @@ std::vector<std::string> SplitKinds(const std::string &text)
 
 } // namespace
 
-std::string InputName(int i) { return "x" + std::to_string(i + 1); }
-std::string OutputName(int d) { return "y" + std::to_string(d + 1); }
-std::string DerivName(int d, int i)
-{
-    return "d" + OutputName(d) + "/d" + InputName(i);
-}
-
 std::string ExtrapName(int32_t code) { return NameOf(kExtrapKinds, code); }
 std::string InterpName(int32_t code) { return NameOf(kInterpTypes, code); }
 

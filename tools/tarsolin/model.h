@@ -41,12 +41,6 @@ Settings ParseSettings(const std::string &interp, const std::string &extrap,
 std::string ExtrapName(int32_t code);
 std::string InterpName(int32_t code);
 
-// Column names in every output: inputs x1, x2, ...; outputs y1, y2, ...;
-// derivatives dy1/dx1, ...  (all numbered from 1).
-std::string InputName(int i);
-std::string OutputName(int d);
-std::string DerivName(int d, int i);
-
 class Model {
   public:
     // Builds and links the model; throws a data error when the library

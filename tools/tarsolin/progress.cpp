@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace tool {
@@ -15,14 +16,32 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuiet = std::chrono::seconds(1);       // show nothing before
 constexpr auto kRefresh = std::chrono::milliseconds(200);
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+// Set on a thread whose work runs beside another pass that shows its own
+// progress: one line on the terminal is all a user can read.
+thread_local bool thread_is_quiet = false;
+
+bool ShowsProgress()
+{
+    return !thread_is_quiet && isatty(STDERR_FILENO) == 1;
+}
+
+constexpr int kBarWidth = 24;
 
 void EraseLine() { std::fputs("\r\033[K", stderr); }
 
+std::string Megabytes(unsigned long long bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 } // namespace
 
-Progress::Progress(std::string what, unsigned long long total)
-    : what_(std::move(what)), total_(total), enabled_(StderrIsTerminal()),
+Progress::Progress(std::string what, unsigned long long total, Unit unit)
+    : what_(std::move(what)), total_(total), unit_(unit),
+      enabled_(ShowsProgress()),
+      check_every_(unit == Unit::Bytes ? 1 : 256),
       start_(Clock::now()), last_(start_)
 {
 }
@@ -40,17 +59,28 @@ void Progress::Show(unsigned long long done)
         return;
     last_ = now;
     shown_ = true;
-    double percent = total_ ? 100.0 * static_cast<double>(done) /
-                                  static_cast<double>(total_)
-                            : 100.0;
-    std::fprintf(stderr, "\r%s: %3.0f%% (%llu of %llu points)", what_.c_str(),
-                 percent, done, total_);
+    double fraction = total_ ? static_cast<double>(done) /
+                                   static_cast<double>(total_)
+                             : 1.0;
+    if (fraction > 1)
+        fraction = 1;
+    const int filled = static_cast<int>(fraction * kBarWidth);
+    std::string bar(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(kBarWidth - filled), ' ');
+    std::string count =
+        unit_ == Unit::Bytes
+            ? Megabytes(done) + " of " + Megabytes(total_) + " MB"
+            : std::to_string(done) + " of " + std::to_string(total_) + " points";
+    std::fprintf(stderr, "\r%s [%s] %3.0f%% %s\033[K", what_.c_str(),
+                 bar.c_str(), 100 * fraction, count.c_str());
     std::fflush(stderr);
 }
 
+void QuietProgressOnThisThread() { thread_is_quiet = true; }
+
 int RunShowingTime(const std::string &what, const std::function<int()> &work)
 {
-    if (!StderrIsTerminal())
+    if (!ShowsProgress())
         return work();
 
     std::mutex mutex;

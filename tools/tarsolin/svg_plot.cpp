@@ -8,7 +8,7 @@ namespace tool {
 namespace {
 
 // Picture layout in SVG user units (pixels).
-constexpr double kWidth = 900;
+constexpr double kWidth = 940;
 constexpr double kHeight = 700;
 constexpr double kLeft = 90;             // room for the tick labels
 constexpr double kPanelWidth = 620;
@@ -107,6 +107,8 @@ struct Axis {
     }
 };
 
+// The number at a tick; a value within a billionth of a step of zero is
+// rounding residue and shows as 0.
 std::string TickLabel(double value, double step)
 {
     if (std::fabs(value) < std::fabs(step) * 1e-9)
@@ -115,6 +117,17 @@ std::string TickLabel(double value, double step)
     std::snprintf(text, sizeof text, "%.6g", value);
     return text;
 }
+
+// How a panel maps its data to the vertical axis: as they are, or, on
+// the log scale, log10 of the magnitude (zero and non-finite values have
+// no place there).
+struct Scale {
+    bool log = false;
+
+    bool Drawable(double v) const { return std::isfinite(v) && (!log || v != 0); }
+    double Of(double v) const { return log ? std::log10(std::fabs(v)) : v; }
+    bool Negative(double v) const { return log && v < 0; }
+};
 
 class SvgWriter {
   public:
@@ -126,8 +139,10 @@ class SvgWriter {
         bool any = false;
         Range x = FiniteRange({plot_.x}, &any);
         x_axis_ = Axis{Widen(x, 0), kLeft, kPanelWidth};
-        Panel("values", "value", kValueTop, plot_.values, true);
-        Panel("derivatives", plot_.deriv_label, kDerivTop, plot_.derivs, false);
+        Panel("values", plot_.logy ? "|value|" : "value", kValueTop,
+              plot_.values, Scale{plot_.logy}, true);
+        Panel("derivatives", plot_.deriv_label, kDerivTop, plot_.derivs,
+              Scale{}, false);
         Legend();
         out_ += "</svg>\n";
         return out_;
@@ -147,7 +162,8 @@ class SvgWriter {
                 ".gridline{stroke:#e6e6e6}.zero{stroke:#b0b0b0}"
                 ".gridpoint{stroke:#555}.outside{fill:#f3f3f3}"
                 ".curve{fill:none;stroke-width:1.8;stroke-linejoin:round}"
-                ".marker{stroke:#fff;stroke-width:0.8}"
+                ".negative{stroke-dasharray:5 3}"
+                ".data{fill:#fff;stroke-width:1.6}"
                 ".label{fill:#222}.note{fill:#888;font-size:11px}</style>\n";
         out_ += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
         out_ += "<text x=\"" + Fixed(kLeft) +
@@ -157,15 +173,34 @@ class SvgWriter {
                 Escape(plot_.subtitle) + "</text>\n";
     }
 
+    bool DrawsData() const
+    {
+        return !plot_.data_x.empty() && plot_.data_x.size() <= kMaxDataPoints;
+    }
+
+    Range DataRange(const std::vector<std::vector<double>> &series,
+                    const Scale &scale, bool *any) const
+    {
+        std::vector<std::vector<double>> mapped;
+        for (const auto &values : series) {
+            mapped.emplace_back();
+            for (double v : values)
+                if (scale.Drawable(v))
+                    mapped.back().push_back(scale.Of(v));
+        }
+        return FiniteRange(mapped, any);
+    }
+
     void Panel(const std::string &id, const std::string &y_label, double top,
-               const std::vector<std::vector<double>> &series, bool markers)
+               const std::vector<std::vector<double>> &series,
+               const Scale &scale, bool with_data)
     {
         bool any = false;
         std::vector<std::vector<double>> all = series;
-        if (markers)
-            all.insert(all.end(), plot_.grid_values.begin(),
-                       plot_.grid_values.end());
-        Range y = Widen(FiniteRange(all, &any), 0.05);
+        if (with_data && DrawsData())
+            all.insert(all.end(), plot_.data_values.begin(),
+                       plot_.data_values.end());
+        Range y = Widen(DataRange(all, scale, &any), 0.05);
         Axis y_axis{y, top + kPanelHeight, -kPanelHeight};
         const double bottom = top + kPanelHeight;
 
@@ -174,16 +209,16 @@ class SvgWriter {
                 "\" y=\"" + Fixed(top) + "\" width=\"" + Fixed(kPanelWidth) +
                 "\" height=\"" + Fixed(kPanelHeight) + "\"/></clipPath>\n";
         Outside(top);
-        Ticks(y_axis, top);
-        if (y.low < 0 && y.high > 0)
+        Ticks(y_axis, top, scale);
+        if (!scale.log && y.low < 0 && y.high > 0)
             out_ += "<line class=\"zero\" x1=\"" + Fixed(kLeft) + "\" x2=\"" +
                     Fixed(kLeft + kPanelWidth) + "\" y1=\"" +
                     Fixed(y_axis.Map(0)) + "\" y2=\"" + Fixed(y_axis.Map(0)) +
                     "\"/>\n";
         for (size_t d = 0; d < series.size(); ++d)
-            Curve(series[d], y_axis, d, id);
-        if (markers && !Dense())
-            Markers(y_axis);
+            Curve(series[d], y_axis, scale, d, id);
+        if (with_data && DrawsData())
+            Data(y_axis, scale);
         Rug(bottom);
         out_ += "<rect class=\"frame\" x=\"" + Fixed(kLeft) + "\" y=\"" +
                 Fixed(top) + "\" width=\"" + Fixed(kPanelWidth) +
@@ -226,7 +261,7 @@ class SvgWriter {
             shade(std::max(plot_.grid_last, x.low), x.high);
     }
 
-    void Ticks(const Axis &y_axis, double top)
+    void Ticks(const Axis &y_axis, double top, const Scale &scale)
     {
         const double bottom = top + kPanelHeight;
         std::vector<double> xt = NiceTicks(x_axis_.range.low, x_axis_.range.high, 8);
@@ -246,6 +281,9 @@ class SvgWriter {
         double y_step = yt.size() > 1 ? yt[1] - yt[0] : 1;
         for (double t : yt) {
             std::string py = Fixed(y_axis.Map(t));
+            // On the log scale a tick t stands for the magnitude 10^t.
+            std::string label = scale.log ? TickLabel(std::pow(10.0, t), 0)
+                                          : TickLabel(t, y_step);
             out_ += "<line class=\"gridline\" x1=\"" + Fixed(kLeft) + "\" x2=\"" +
                     Fixed(kLeft + kPanelWidth) + "\" y1=\"" + py + "\" y2=\"" +
                     py + "\"/>\n";
@@ -253,52 +291,92 @@ class SvgWriter {
                     Fixed(kLeft) + "\" y1=\"" + py + "\" y2=\"" + py + "\"/>\n";
             out_ += "<text class=\"label\" x=\"" + Fixed(kLeft - 8) + "\" y=\"" +
                     Fixed(y_axis.Map(t) + 4) + "\" text-anchor=\"end\">" +
-                    TickLabel(t, y_step) + "</text>\n";
+                    label + "</text>\n";
         }
     }
 
-    // One path per output; a non-finite value ends a stretch and the next
-    // finite one starts a new one.
-    void Curve(const std::vector<double> &y, const Axis &y_axis, size_t output,
-               const std::string &id)
+    // The curve of one output: its stretches of drawable values, one path
+    // per sign (only the log scale has two).  A stretch of one value has no
+    // line to draw; it becomes a dot, so that it is not lost.
+    void Curve(const std::vector<double> &y, const Axis &y_axis,
+               const Scale &scale, size_t output, const std::string &id)
     {
-        std::string d;
-        bool drawing = false;
-        for (size_t i = 0; i < y.size() && i < plot_.x.size(); ++i) {
-            if (!std::isfinite(y[i]) || !std::isfinite(plot_.x[i])) {
-                drawing = false;
+        std::string paths[2]; // positive (or every value), negative
+        std::string dots;
+        size_t k = 0;
+        const size_t n = std::min(y.size(), plot_.x.size());
+        while (k < n) {
+            if (!scale.Drawable(y[k]) || !std::isfinite(plot_.x[k])) {
+                ++k;
                 continue;
             }
-            d += (drawing ? " L" : (d.empty() ? "M" : " M")) +
-                 Fixed(x_axis_.Map(plot_.x[i])) + " " + Fixed(y_axis.Map(y[i]));
-            drawing = true;
+            const bool negative = scale.Negative(y[k]);
+            size_t end = k + 1;
+            if (!Alone(plot_.x[k]))
+                while (end < n && scale.Drawable(y[end]) &&
+                       std::isfinite(plot_.x[end]) && !Alone(plot_.x[end]) &&
+                       scale.Negative(y[end]) == negative)
+                    ++end;
+            if (end - k == 1) {
+                dots_drawn_ = true;
+                dots += "<circle class=\"point\" cx=\"" +
+                        Fixed(x_axis_.Map(plot_.x[k])) + "\" cy=\"" +
+                        Fixed(y_axis.Map(scale.Of(y[k]))) + "\" r=\"2.6\" fill=\"" +
+                        Colour(output) + "\" clip-path=\"url(#clip-" + id +
+                        ")\"/>\n";
+            } else {
+                negative_drawn_ = negative_drawn_ || negative;
+                std::string &d = paths[negative ? 1 : 0];
+                for (size_t i = k; i < end; ++i)
+                    d += (i == k ? (d.empty() ? "M" : " M") : " L") +
+                         Fixed(x_axis_.Map(plot_.x[i])) + " " +
+                         Fixed(y_axis.Map(scale.Of(y[i])));
+            }
+            k = end;
         }
-        out_ += "<path class=\"curve\" data-output=\"" +
-                Escape(plot_.output_names[output]) + "\" stroke=\"" +
-                Colour(output) + "\"" + Dash(output) + " clip-path=\"url(#clip-" +
-                id + ")\" d=\"" + d + "\"/>\n";
+        for (int sign = 0; sign < 2; ++sign) {
+            if (sign == 1 && paths[1].empty())
+                continue;
+            out_ += std::string("<path class=\"curve") +
+                    (sign ? " negative" : "") + "\" data-output=\"" +
+                    Escape(plot_.output_names[output]) + "\" stroke=\"" +
+                    Colour(output) + "\"" + Dash(output) +
+                    " clip-path=\"url(#clip-" + id + ")\" d=\"" + paths[sign] +
+                    "\"/>\n";
+        }
+        out_ += dots;
     }
 
-    void Markers(const Axis &y_axis)
+    // Under lookup a grid point's value and derivative belong to that point
+    // alone; a line to the extrapolated stretch beside it would be made up.
+    bool Alone(double x) const
     {
-        for (size_t d = 0; d < plot_.grid_values.size(); ++d)
-            for (size_t k = 0; k < plot_.grid_x.size(); ++k) {
-                double v = plot_.grid_values[d][k];
-                if (!std::isfinite(v))
+        return plot_.lookup &&
+               std::binary_search(plot_.grid_x.begin(), plot_.grid_x.end(), x);
+    }
+
+    // The table's values on the sweep line, hollow in the output's colour.
+    void Data(const Axis &y_axis, const Scale &scale)
+    {
+        for (size_t d = 0; d < plot_.data_values.size(); ++d)
+            for (size_t k = 0; k < plot_.data_x.size(); ++k) {
+                double v = plot_.data_values[d][k];
+                if (!scale.Drawable(v))
                     continue;
-                out_ += "<circle class=\"marker\" cx=\"" +
-                        Fixed(x_axis_.Map(plot_.grid_x[k])) + "\" cy=\"" +
-                        Fixed(y_axis.Map(v)) + "\" r=\"3.2\" fill=\"" +
+                out_ += std::string("<circle class=\"data") +
+                        (scale.Negative(v) ? " negative" : "") + "\" cx=\"" +
+                        Fixed(x_axis_.Map(plot_.data_x[k])) + "\" cy=\"" +
+                        Fixed(y_axis.Map(scale.Of(v))) + "\" r=\"3.6\" stroke=\"" +
                         Colour(d) + "\"/>\n";
             }
     }
 
     // The swept axis's grid points as short ticks rising from the panel's
-    // foot.  A grid too dense for circles gets fainter, shorter ticks, so
-    // that it shades the foot instead of hiding it.
+    // foot.  A grid too dense for full ticks gets fainter, shorter ones,
+    // so that it shades the foot instead of hiding it.
     void Rug(double bottom)
     {
-        const bool dense = Dense();
+        const bool dense = plot_.grid_x.size() > kMaxMarkedPoints;
         const std::string style =
             dense ? "\" stroke-opacity=\"0.35\" stroke-width=\"0.6" : "";
         const double length = dense ? kRugLength / 2 : kRugLength;
@@ -310,43 +388,76 @@ class SvgWriter {
         }
     }
 
-    bool Dense() const { return plot_.grid_x.size() > kMaxMarkedPoints; }
+    void LegendText(double y, const std::string &text, const char *cls = "label")
+    {
+        out_ += std::string("<text class=\"") + cls + "\" x=\"" +
+                Fixed(kLegendLeft + 32) + "\" y=\"" + Fixed(y) + "\">" +
+                Escape(text) + "</text>\n";
+    }
 
     void Legend()
     {
         double y = kValueTop + 6;
         out_ += "<g id=\"legend\">\n";
         out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft) + "\" y=\"" +
-                Fixed(y) + "\" font-weight=\"bold\">outputs</text>\n";
+                Fixed(y) + "\" font-weight=\"bold\">the model</text>\n";
         for (size_t d = 0; d < plot_.output_names.size(); ++d) {
             y += 20;
             out_ += "<line x1=\"" + Fixed(kLegendLeft) + "\" x2=\"" +
                     Fixed(kLegendLeft + 24) + "\" y1=\"" + Fixed(y - 4) +
                     "\" y2=\"" + Fixed(y - 4) + "\" stroke=\"" + Colour(d) +
                     "\" stroke-width=\"2.5\"" + Dash(d) + "/>\n";
-            out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft + 32) +
-                    "\" y=\"" + Fixed(y) + "\">" +
-                    Escape(plot_.output_names[d]) + "</text>\n";
+            LegendText(y, plot_.output_names[d]);
+        }
+        if (dots_drawn_) {
+            y += 20;
+            out_ += "<circle cx=\"" + Fixed(kLegendLeft + 12) + "\" cy=\"" +
+                    Fixed(y - 4) + "\" r=\"2.6\" fill=\"#555\"/>\n";
+            LegendText(y, "a value with none beside it");
+        }
+        if (negative_drawn_) {
+            y += 20;
+            out_ += "<line class=\"negative\" x1=\"" + Fixed(kLegendLeft) +
+                    "\" x2=\"" + Fixed(kLegendLeft + 24) + "\" y1=\"" +
+                    Fixed(y - 4) + "\" y2=\"" + Fixed(y - 4) +
+                    "\" stroke=\"#555\" stroke-width=\"2\"/>\n";
+            LegendText(y, "negative values");
         }
         y += 32;
-        out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 6) +
-                "\" x2=\"" + Fixed(kLegendLeft + 6) + "\" y1=\"" + Fixed(y) +
+        out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft) + "\" y=\"" +
+                Fixed(y) + "\" font-weight=\"bold\">the table</text>\n";
+        y += 20;
+        if (DrawsData()) {
+            out_ += "<circle class=\"data\" cx=\"" + Fixed(kLegendLeft + 12) +
+                    "\" cy=\"" + Fixed(y - 4) +
+                    "\" r=\"3.6\" stroke=\"#555\"/>\n";
+            LegendText(y, "its values on this line");
+        } else if (plot_.data_x.empty()) {
+            // The note in two lines at its colon: the legend is narrow.
+            const size_t colon = plot_.data_note.find(": ");
+            LegendText(y, plot_.data_note.substr(0, colon), "note");
+            if (colon != std::string::npos) {
+                y += 14;
+                LegendText(y, plot_.data_note.substr(colon + 2), "note");
+            }
+        } else {
+            LegendText(y, "not drawn: " + std::to_string(plot_.data_x.size()) +
+                              " values", "note");
+        }
+        y += 20;
+        out_ += "<line class=\"tick\" x1=\"" + Fixed(kLegendLeft + 12) +
+                "\" x2=\"" + Fixed(kLegendLeft + 12) + "\" y1=\"" + Fixed(y) +
                 "\" y2=\"" + Fixed(y - kRugLength) + "\"/>\n";
-        if (!Dense())
-            out_ += "<circle cx=\"" + Fixed(kLegendLeft + 18) + "\" cy=\"" +
-                    Fixed(y - 4) + "\" r=\"3.2\" fill=\"#555\"/>\n";
-        out_ += "<text class=\"label\" x=\"" + Fixed(kLegendLeft + 32) +
-                "\" y=\"" + Fixed(y) + "\">grid points of " +
-                Escape(plot_.x_label) + "</text>\n";
-        out_ += "<text class=\"note\" x=\"" + Fixed(kLegendLeft + 32) +
-                "\" y=\"" + Fixed(y + 16) + "\">" +
-                std::to_string(plot_.grid_x.size()) + " in the sweep" +
-                "</text>\n";
+        LegendText(y, "grid points of " + plot_.x_label);
+        LegendText(y + 16, std::to_string(plot_.grid_x.size()) + " in the sweep",
+                   "note");
         out_ += "</g>\n";
     }
 
     const PlotData &plot_;
     Axis x_axis_{};
+    bool dots_drawn_ = false;     // a lone value was drawn as a dot
+    bool negative_drawn_ = false; // a dashed negative stretch was drawn
     std::string out_;
 };
 

@@ -1,0 +1,31 @@
+/*
+ * flat_check.h - the one check of a FlatTable's encoding in the tool: the
+ * library is given no length and trusts what it reads, so the tool checks
+ * every count against the numbers there are before the table is loaded.
+ * Everything else the tool learns about a table (table_shape.h) walks
+ * only numbers that passed this check.
+ */
+#ifndef TARSOLIN_TOOL_FLAT_CHECK_H
+#define TARSOLIN_TOOL_FLAT_CHECK_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct FlatFault {
+    size_t item = 0;  // index of the number at fault
+    std::string what; // "the table ends early: ...", for the user
+};
+
+// True when numbers hold a table the library loads: every count a whole
+// number in range, no item missing, every leaf at one depth with one
+// number of outputs, at most 32 inputs.  Sets *used to the numbers the
+// table spans.  False otherwise, with *fault.
+bool CheckFlatNumbers(const std::vector<double> &numbers, size_t *used,
+                      FlatFault *fault);
+
+} // namespace tool
+
+#endif

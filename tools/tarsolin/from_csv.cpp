@@ -1,0 +1,129 @@
+/*
+ * from-csv: CSV samples (csv_table.h) to a form-A MDX file, or, through
+ * the library's column mode, to table text on an assembled grid.
+ */
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "commands.h"
+#include "conversions.h"
+#include "csv_table.h"
+#include "errors.h"
+#include "samples.h"
+#include "scratch_dir.h"
+#include "table_file.h"
+#include "table_source.h"
+
+namespace tool {
+namespace {
+
+struct FromCsvOptions {
+    std::string input;
+    std::string output;
+    std::string inputs;          // --inputs K, or empty: all columns but the last
+    std::string separator = ",";
+};
+
+constexpr const char kFromCsvHelp[] =
+    "CSV is a file with a header row, one sample per row: the first K columns\n"
+    "are the inputs (by default all but the last), the others the outputs.\n"
+    "Quoted fields and CRLF lines are read; blank lines and lines starting\n"
+    "with # are skipped.  OUT ending in .mdx gets a form-A MDX file of the\n"
+    "samples (six significant digits: numbers they change are warned about);\n"
+    "any other OUT gets table text, on a grid the library assembles from the\n"
+    "samples (current build), with the grid points no sample gave filled in.";
+
+std::string Join(const std::vector<std::string> &names, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t k = from; k < to; ++k)
+        text += (k > from ? ", " : "") + names[k];
+    return text;
+}
+
+// What six significant digits do to the samples.
+void WarnSixDigitLoss(const std::string &mdx, const SampleTable &samples)
+{
+    size_t changed = 0;
+    double example = 0;
+    for (const auto &column : samples.columns)
+        for (double v : column)
+            if (v == v && SixDigits(v) != v && changed++ == 0)
+                example = v;
+    WarnValuesChanged(mdx, changed, example);
+    for (size_t c = 0; c < samples.inputs; ++c) {
+        std::vector<double> points = samples.columns[c];
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        WarnPointsCollapse(mdx, static_cast<int>(c), points);
+    }
+}
+
+int WriteMdx(const FromCsvOptions &options, const SampleTable &samples)
+{
+    WriteSamplesMdx(options.output, samples, Digits::Six);
+    std::printf("wrote %s from %s: form A, %zu channels, %zu rows (inputs %s; "
+                "outputs %s)\n",
+                options.output.c_str(), options.input.c_str(),
+                samples.columns.size(), samples.Samples(),
+                Join(samples.names, 0, samples.inputs).c_str(),
+                Join(samples.names, samples.inputs, samples.names.size()).c_str());
+    WarnSixDigitLoss(options.output, samples);
+    return 0;
+}
+
+int WriteText(const Library &library, const FromCsvOptions &options,
+              const SampleTable &samples)
+{
+    ScratchDir scratch;
+    const std::string mdx = scratch.File("samples.mdx");
+    WriteSamplesMdx(mdx, samples, Digits::Exact);
+    ConvertMdxToText(library, mdx, options.output,
+                     static_cast<int>(samples.inputs), options.input);
+    TableFile table = ReadTableFile(library, options.output);
+    std::printf("wrote %s from %s: %s\n", options.output.c_str(),
+                options.input.c_str(), DescribeTable(table.shape).c_str());
+    std::string assembly = DescribeAssembly(samples, table.shape.leaf_points);
+    if (!assembly.empty())
+        std::printf("  %s\n", assembly.c_str());
+    return 0;
+}
+
+int RunFromCsv(const Library &library, const FromCsvOptions &options)
+{
+    const bool to_mdx = FormOf(options.output) == SourceForm::Mdx;
+    if (!to_mdx && library.build == Build::Legacy)
+        UsageError(options.output + ": the legacy build (" + library.path +
+                   ") has no column mode to assemble a grid; write an .mdx "
+                   "file instead");
+    SampleTable samples = ReadCsvTable(options.input,
+                                       ParseSeparator(options.separator),
+                                       options.inputs, "--inputs");
+    return to_mdx ? WriteMdx(options, samples)
+                  : WriteText(library, options, samples);
+}
+
+} // namespace
+
+Runner DefineFromCsv(CLI::App *command)
+{
+    auto options = std::make_shared<FromCsvOptions>();
+    command->add_option("CSV", options->input, "CSV file with a header row")
+        ->required();
+    command->add_option("OUT", options->output, "Table text or .mdx file to write")
+        ->required();
+    command->add_option("--inputs", options->inputs,
+                        "The first K columns are inputs (default: all but the last)")
+        ->type_name("K");
+    command->add_option("--sep", options->separator,
+                        "Field separator (default ,; tab for tabs)")
+        ->type_name("C");
+    command->footer(kFromCsvHelp);
+    return [options](const Library &library) { return RunFromCsv(library, *options); };
+}
+
+} // namespace tool

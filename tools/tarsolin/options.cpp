@@ -1,0 +1,67 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace tool {
+
+// Option texts stay short, since the help does not wrap them; the
+// footers of the commands say the rest.
+void AddSourceOptions(CLI::App *command, SourceOptions *options)
+{
+    command->add_option("FILE", options->file, "Table text, .mdx or .csv file")
+        ->required();
+    command->add_option("--inputs", options->inputs,
+                        "Input columns of a .csv or form-A .mdx FILE")
+        ->type_name("K");
+    command->add_option("--sep", options->separator,
+                        "Field separator of a .csv FILE (default ,)")
+        ->type_name("C");
+}
+
+void AddModelOptions(CLI::App *command, ModelOptions *options)
+{
+    AddSourceOptions(command, &options->source);
+    command->add_option("--interp", options->interp,
+                        "nospline (default), lastspline, deepspline, lookup")
+        ->type_name("TYPE");
+    command->add_option("--extrap", options->extrap,
+                        "One kind per input, or one for all")
+        ->type_name("KIND[,KIND...]");
+    command->add_option("--names", options->names,
+                        "Names of inputs and outputs: x1=Vgs,y1=Id")
+        ->type_name("KEY=NAME,...");
+}
+
+void AddSweepOptions(CLI::App *command, SweepOptions *options)
+{
+    AddModelOptions(command, options);
+    command->add_option("--var", options->var, "The input to sweep: 1 (or x1), 2, ...")
+        ->type_name("K")
+        ->required();
+    command->add_option("--from", options->from, "Start (default: its first grid point)")
+        ->type_name("A");
+    command->add_option("--to", options->to, "End (default: its last grid point)")
+        ->type_name("B");
+    command->add_option("--steps", options->steps, "Equal steps, N + 1 points (default 100)")
+        ->type_name("N");
+    command->add_option("--at", options->at, "Every input's value; the swept one is ignored")
+        ->type_name("BASE");
+}
+
+const char kFileHelp[] =
+    "FILE is a table text file (the statement \".MODEL xxxxxxx pwl TABLE=(...)\"\n"
+    "on one line or continued with \"+ \", or a bare number list), an MDX file\n"
+    "(*.mdx, converted by the library; a form-A file with --inputs K in column\n"
+    "mode), or a CSV file with a header row (*.csv: the first K columns, by\n"
+    "default all but the last, are the inputs; the library assembles a grid\n"
+    "from the rows).  Inputs are x1, x2, ..., outputs y1, y2, ..., or the\n"
+    "names of a CSV header row or of --names.";
+
+const char kModelHelp[] =
+    "TYPE: nospline (piecewise linear), lastspline (spline along the last\n"
+    "input), deepspline (spline along every input), lookup (grid values only,\n"
+    "+inf between them; current build).\n"
+    "KIND: linear, periodic, halfperiod, constant, even, odd; the default is\n"
+    "linear, and constant under lookup.";
+
+} // namespace tool

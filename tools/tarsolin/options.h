@@ -1,0 +1,45 @@
+/*
+ * options.h - the options several commands share, and their help texts.
+ */
+#ifndef TARSOLIN_TOOL_OPTIONS_H
+#define TARSOLIN_TOOL_OPTIONS_H
+
+#include <string>
+
+#include "table_source.h"
+
+namespace CLI {
+class App;
+}
+
+namespace tool {
+
+struct ModelOptions {
+    SourceOptions source;
+    std::string interp; // keyword, or empty for the library's default
+    std::string extrap; // comma-separated kinds, or empty
+    std::string names;  // --names KEY=NAME,...
+};
+
+struct SweepOptions : ModelOptions {
+    std::string var;   // 1-based input number, or "xK"
+    std::string from;  // empty: the swept input's first grid point
+    std::string to;    // empty: its last grid point
+    std::string steps; // intervals; empty: the default
+    std::string at;    // the other inputs; empty: their grid middles
+};
+
+// FILE, --inputs and --sep.
+void AddSourceOptions(CLI::App *command, SourceOptions *options);
+// The above, --interp, --extrap and --names.
+void AddModelOptions(CLI::App *command, ModelOptions *options);
+// The above and the sweep's range.
+void AddSweepOptions(CLI::App *command, SweepOptions *options);
+
+// Help paragraphs.
+extern const char kFileHelp[];  // the three forms of FILE
+extern const char kModelHelp[]; // TYPE and KIND
+
+} // namespace tool
+
+#endif

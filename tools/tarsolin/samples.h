@@ -1,0 +1,56 @@
+/*
+ * samples.h - scattered samples: one column per input and output, one
+ * sample per row, as a CSV file or a form-A MDX file holds them before the
+ * library's column mode assembles a grid from them.
+ */
+#ifndef TARSOLIN_TOOL_SAMPLES_H
+#define TARSOLIN_TOOL_SAMPLES_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct SampleTable {
+    std::vector<std::string> names;           // one per column, may be empty
+    std::vector<std::vector<double>> columns; // [column][sample]
+    size_t inputs = 0;                        // the first `inputs` columns
+    size_t Samples() const { return columns.empty() ? 0 : columns[0].size(); }
+};
+
+// How many numbers an MDX file keeps: the six significant digits of "%g",
+// which the format prescribes, or every digit (for a file the tool hands
+// to the library itself, so that the library sees the samples as read).
+enum class Digits { Six, Exact };
+
+// Writes the samples as a form-A MDX file (channels CH1 ... CHD, ";"
+// between values), whole or not at all; throws a data error when it
+// cannot be written.
+void WriteSamplesMdx(const std::string &path, const SampleTable &samples,
+                     Digits digits);
+
+// Distinct points among the samples, by their input columns (+0 and -0
+// are one point, as in the library's assembly); 0 when an input is NaN.
+size_t DistinctSamplePoints(const SampleTable &samples);
+
+// The text "%g" writes for value, and the double it reads back as.
+std::string SixDigitText(double value);
+double SixDigits(double value);
+
+// "assembled from S samples at P distinct points; F of the G grid points
+// had no sample and were filled in", or empty when it cannot be told.
+std::string DescribeAssembly(const SampleTable &samples, size_t grid_points);
+
+// The warnings for numbers an MDX file does not keep: `changed` numbers do
+// not read back the same (example: the first of them); and two different
+// points of an input that become one.
+void WarnValuesChanged(const std::string &file, size_t changed, double example);
+// Looks for two neighbours in sorted_points (distinct, ascending) that
+// six digits make one, and warns with the first such pair; true if found.
+bool WarnPointsCollapse(const std::string &file, int input,
+                        const std::vector<double> &sorted_points);
+
+} // namespace tool
+
+#endif
