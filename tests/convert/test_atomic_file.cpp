@@ -33,13 +33,15 @@ constexpr uid_t kOtherUid = 65534;
 constexpr gid_t kOtherGid = 65534;
 
 // Runs f in a child process as kOtherUid (we must be root for that) and
-// returns what f returned, or -1 when the child could not change user.
+// returns what f returned, or -1 when the child could not change user or
+// cannot reach the directory dir.
 template <class F>
-int AsOtherUser(F f)
+int AsOtherUser(const std::string &dir, F f)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (setgid(kOtherGid) != 0 || setuid(kOtherUid) != 0)
+        if (setgid(kOtherGid) != 0 || setuid(kOtherUid) != 0 ||
+            access(dir.c_str(), X_OK) != 0)
             _exit(255);
         _exit(f() ? 1 : 0);
     }
@@ -215,7 +217,7 @@ TEST_F(AtomicFileTest, ReadOnlyDirectoryFallsBackToWritingInPlace)
     if (geteuid() == 0) {
         ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
         ASSERT_EQ(chown(path.c_str(), kOtherUid, kOtherGid), 0);
-        result = AsOtherUser(write_both);
+        result = AsOtherUser(dir.Path(), write_both);
         if (result < 0)
             GTEST_SKIP() << "cannot run as a second user";
     } else {
