@@ -28,6 +28,23 @@
 
 namespace round_trip {
 
+// v as it comes back from a file: written with "%g", read with strtod.
+inline double ThroughG(double v)
+{
+    char buf[kMaxNumberText + 1];
+    const int n = FormatG(v, buf, sizeof buf);
+    return ParseLeadingDouble(buf, buf + n);
+}
+
+// a and b as one file holds them: written alike by "%g".
+inline bool WrittenAlike(double a, double b)
+{
+    char ta[kMaxNumberText + 1], tb[kMaxNumberText + 1];
+    FormatG(a, ta, sizeof ta);
+    FormatG(b, tb, sizeof tb);
+    return strcmp(ta, tb) == 0;
+}
+
 // Equal numbers (-0 and 0 alike), or both NaN.
 inline bool SameValue(double a, double b)
 {
@@ -136,8 +153,9 @@ private:
     }
 
     // The first node met at a level sets its grid and marker; the MDX
-    // file has room for no other.  (Leaves at two depths differ in marker
-    // at the shallower one's level.)
+    // file has room for no other, and holds each grid value as "%g" writes
+    // it (so 0 and -0 differ, 1 and 1.0000001 do not).  Leaves at two
+    // depths differ in marker at the shallower one's level.
     void NoteShape(size_t level, const std::vector<double> &grid, int32_t marker)
     {
         if (level == shapes_.size())
@@ -145,7 +163,7 @@ private:
         const Shape &first = shapes_[level];
         bool same_grid = first.grid.size() == grid.size();
         for (size_t i = 0; same_grid && i < grid.size(); ++i)
-            same_grid = SameValue(first.grid[i], grid[i]);
+            same_grid = WrittenAlike(first.grid[i], grid[i]);
         if (!same_grid || first.marker != marker)
             table_->uniform = false;
     }
@@ -165,15 +183,6 @@ inline bool ReadStatement(const std::string &text, Table *table)
     StatementReader reader(text);
     return reader.Read(table);
 }
-
-// v as it comes back from a file: written with "%g", read with strtod.
-inline double ThroughG(double v)
-{
-    char buf[kMaxNumberText + 1];
-    const int n = FormatG(v, buf, sizeof buf);
-    return ParseLeadingDouble(buf, buf + n);
-}
-
 
 // The model of a FlatTable on the keyword road: linear kinds, no spline.
 class Model {
