@@ -31,7 +31,10 @@
 extern "C" {
 #endif
 
-/* One axis of the table tree.  A node owns every array it points to. */
+/* One axis of the table tree.  A node owns every array it points to.
+ * What the evaluation caches and an interior node's coefs hold, and their
+ * size beyond what is listed, is unspecified: only evaluation makes and
+ * writes them. */
 typedef struct TableNode {
     int32_t num_points;   /* grid points on this axis */
     int32_t num_deps;     /* leaf: dependents stored here; interior: 0 */
@@ -119,12 +122,12 @@ enum {
  * Stack: a thread of TARSOLIN_STACK_SIZE bytes of stack loads, evaluates
  * (under any type), releases and converts (either way, column mode
  * included) the deepest table, TARSOLIN_MAX_LEVELS levels.  Evaluation
- * needs the most, about 256 bytes per level (256 KiB in all, the load 100
- * KiB, the conversions up to 212 KiB, optimised x86-64 builds); the rest
+ * needs the most, about 370 bytes per level (368 KiB in all; the load 84
+ * KiB, the conversions up to 240 KiB; optimised x86-64 builds); the rest
  * leaves room for the host's frames and its thread-local storage.
  * Shallower tables need proportionally less.
  */
-#define TARSOLIN_STACK_SIZE (320 * 1024)
+#define TARSOLIN_STACK_SIZE (448 * 1024)
 
 /* Range-flag bits in EvalWorkspace.range_flags. */
 enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };

@@ -63,7 +63,7 @@ Wrapped Wrap(double t, double first, double last)
 
 } // namespace
 
-MappedInput MapInput(double t, const double *x, int32_t n, int32_t kind)
+MappedInput MapMovedInput(double t, const double *x, int32_t n, int32_t kind)
 {
     MappedInput mapped{t, false, false};
     if (n < 2)

@@ -40,6 +40,7 @@
 #include <cstdint>
 
 #include "model/kernels.h"
+#include "model/table_model.h"
 #include "tarsolin.h"
 
 // The level's input after mapping, and the sign corrections it calls for.
@@ -49,8 +50,17 @@ struct MappedInput {
     bool negate_value; // Odd below the grid
 };
 
-// Maps t by kind on the grid x of n points.
-MappedInput MapInput(double t, const double *x, int32_t n, int32_t kind);
+// Maps t by a kind that moves inputs (Periodic, HalfPeriod, Even, Odd).
+MappedInput MapMovedInput(double t, const double *x, int32_t n, int32_t kind);
+
+// Maps t by kind on the grid x of n points.  Linear, Constant and every
+// other code leave it as it is, without a call.
+inline MappedInput MapInput(double t, const double *x, int32_t n, int32_t kind)
+{
+    if (kind == Periodic || kind == HalfPeriod || kind == Even || kind == Odd)
+        return MapMovedInput(t, x, n, kind);
+    return {t, false, false};
+}
 
 // How value and slope are formed beyond the grid.
 enum class EndRule {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "model/eval_facts.h"
 #include "model/held_arrays.h"
 #include "model/spline_coefs.h"
 #include "model/table_model.h"
@@ -529,9 +530,17 @@ int32_t *RangeFlags(const TableModel *model)
 
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
 {
+    // lower_vals carries the node's evaluation facts after its count
+    // entries (eval_facts.h), marked empty as it is made.
+    const auto with_facts = [count] {
+        double *vals = NewDoubles(count + kFactDoubles);
+        if (vals)
+            ClearNodeFacts(vals, count);
+        return vals;
+    };
     const auto doubles = [count] { return NewDoubles(count); };
     return KeepAllOrNone(
-        Ask(&node->lower_vals, true, {0, 0}, doubles),
+        Ask(&node->lower_vals, true, {0, 0}, with_facts),
         Ask(&node->upper_vals, true, {0, 0}, doubles),
         Ask(&node->lower_derivs, levels > 0, {0, levels},
             [=] { return NewRows(levels, count); }));
@@ -572,10 +581,12 @@ void PrepareCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
 
 } // namespace
 
-void PrepareTreeCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
+bool PrepareTreeCaches(TableNode *node, int32_t count, int32_t levels, bool deep)
 {
-    if (NeedsCaches(node, deep))
-        PrepareCaches(node, count, levels, deep);
+    if (!NeedsCaches(node, deep))
+        return false;
+    PrepareCaches(node, count, levels, deep);
+    return true;
 }
 
 void ReleaseEvalCaches(TableNode *node)

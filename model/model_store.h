@@ -130,16 +130,22 @@ int32_t *RangeFlags(const TableModel *model);
 // --- Evaluation caches ------------------------------------------------------
 
 // Makes node's missing bracketing caches (lower_vals and upper_vals of
-// count doubles, and when levels > 0 lower_derivs of levels x count):
-// all of them or none.
+// count doubles, lower_vals with the room for the node's evaluation facts
+// after them (eval_facts.h), and when levels > 0 lower_derivs of levels x
+// count): all of them or none.
 bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels);
+
+// True when node has its bracketing caches.
+inline bool HasEvalCaches(const TableNode *node, int32_t levels)
+{
+    return node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs);
+}
 
 // True when node has its bracketing caches, or they could be made.
 // Inline: evaluation asks it at every node it visits.
 inline bool EnsureEvalCaches(TableNode *node, int32_t count, int32_t levels)
 {
-    return (node->lower_vals && node->upper_vals && (levels == 0 || node->lower_derivs)) ||
-           MakeEvalCaches(node, count, levels);
+    return HasEvalCaches(node, levels) || MakeEvalCaches(node, count, levels);
 }
 
 // Makes an interior node's missing deep-spline caches (coefs of count x
@@ -153,8 +159,9 @@ bool MakeDeepCaches(TableNode *node, int32_t count, int32_t levels);
 // points), so that no later evaluation allocates, whichever nodes its
 // inputs reach.  levels is node's L.  A subtree that is not evaluable gets
 // none; an allocation that fails here is tried again when the node is
-// evaluated.
-void PrepareTreeCaches(TableNode *node, int32_t count, int32_t levels, bool deep);
+// evaluated.  True when it made (or tried to make) caches, false when the
+// tree had them already.
+bool PrepareTreeCaches(TableNode *node, int32_t count, int32_t levels, bool deep);
 
 // Releases what evaluation made in node, sized by the shape below it; the
 // fields are cleared, and the next evaluation makes them again.  A leaf's

@@ -24,4 +24,18 @@ void BuildSplineCoefs(const double *grid, const double *values,
 void ApplyEndCondition(const double *grid, const double *values,
                        double *coefs, int32_t n, int32_t kind);
 
+// The data points that segment k (0 <= k <= n-2) of the spline through
+// values depends on, after ApplyEndCondition with kind: its own two, one
+// on each side where there is one, and under Periodic the point the
+// adjusted end knot reads from the far end.  Stores them, ascending
+// except for that far point and without repeats, in points[0..6) and
+// returns their count.
+int32_t SegmentPoints(int32_t n, int32_t k, int32_t kind, int32_t *points);
+
+// Computes the four control values coefs[3k .. 3k+3] of segment k exactly
+// as BuildSplineCoefs followed by ApplyEndCondition(kind) would, reading
+// values only at SegmentPoints(n, k, kind), and writes no other entry.
+void BuildSegmentCoefs(const double *grid, const double *values, double *coefs,
+                       int32_t n, int32_t k, int32_t kind);
+
 #endif

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "model/eval_facts.h"
 #include "model/extrapolation.h"
 #include "model/flat_table.h"
 #include "model/kernels.h"
@@ -23,6 +24,27 @@
 
 namespace {
 
+// Where one level's input falls on its node's grid.
+struct Placement {
+    MappedInput mapped;
+    int32_t i;       // BracketIndex of mapped.t
+    int32_t segment; // EvalSpline's segment, when the node splines and 0 < i < n
+    bool inside;     // 0 < i < n on an axis of two or more points
+    // The grid placed on.  In a plan every node of the depth has these
+    // points bit for bit, and reading them here spares a cache line per
+    // node visited.
+    const double *x;
+    int32_t kind; // the level's extrapolation kind
+    // The lean path's shares (TryLean fills them): the interpolation
+    // fraction of an interior linear level and the spline point of a
+    // splining one, the same for every node of the depth.
+    double fraction;
+    SplinePoint spline;
+};
+
+// A tree is placed once per depth (the plan) when it is at most this deep.
+constexpr int32_t kMaxPlanLevels = 16;
+
 // What stays the same down the recursion of one evaluation.
 struct Evaluation {
     int32_t count;       // dependents: sizes every per-dependent loop
@@ -33,6 +55,12 @@ struct Evaluation {
     bool lookup;         // Lookup interpolation (current build only)
     bool deep;           // DeepSpline
     bool spline_leaves;  // LastSpline or DeepSpline
+    // Uniform trees (eval_facts.h): the placement of every depth, worked
+    // out once per call and valid for every node of that depth, which is
+    // then trusted without checks; plan[level - plan_level].  Null: every
+    // node is checked and placed on its own.
+    const Placement *plan;
+    int32_t plan_level;
 };
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -147,8 +175,17 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
     const int32_t n = node->num_points;
     const double *x = node->grid;
     const int32_t kind = e.kinds[at.level];
+    // On a planned tree only the children that the segment's control
+    // values read are evaluated: every child there is evaluable (none gives
+    // NaN) and all children lie on one grid, so a child left out would have
+    // set the same range flags as those evaluated, and every deeper column
+    // is overwritten below.  Other trees rebuild from every child.
+    int32_t window[6];
+    const bool windowed = e.plan && segment >= 0;
+    const int32_t points = windowed ? SegmentPoints(n, segment, kind, window) : n;
     double *vals = node->lower_vals;
-    for (int32_t k = 0; k < n; ++k) {
+    for (int32_t p = 0; p < points; ++p) {
+        const int32_t k = windowed ? window[p] : p;
         EvalNode(&node->children[k], e, vals, at.Child());
         for (int32_t d = 0; d < e.count; ++d) {
             node->child_vals[d][k] = vals[d];
@@ -156,15 +193,20 @@ bool EvalDeepSpline(TableNode *node, const Evaluation &e, double *out,
                 node->child_derivs[j][d][k] = e.derivs[d][at.level + 1 + j];
         }
     }
+    const auto build = [&](const double *y, double *c) {
+        if (windowed) {
+            BuildSegmentCoefs(x, y, c, n, segment, kind);
+        } else {
+            BuildSplineCoefs(x, y, c, n);
+            ApplyEndCondition(x, y, c, n, kind);
+        }
+    };
     for (int32_t d = 0; d < e.count; ++d) {
         double *c = node->coefs[d];
-        BuildSplineCoefs(x, node->child_vals[d], c, n);
-        ApplyEndCondition(x, node->child_vals[d], c, n, kind);
+        build(node->child_vals[d], c);
         out[d] = SplineAt(&e.derivs[d][at.level], x, c, t, segment);
         for (int32_t j = 0; j < at.below; ++j) {
-            const double *column = node->child_derivs[j][d];
-            BuildSplineCoefs(x, column, c, n);
-            ApplyEndCondition(x, column, c, n, kind);
+            build(node->child_derivs[j][d], c);
             double unused_slope;
             e.derivs[d][at.level + 1 + j] = SplineAt(&unused_slope, x, c, t, segment);
         }
@@ -249,23 +291,58 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     return true;
 }
 
+// Maps the level's input and brackets it on node's grid.  Where the facts
+// say the grid is non-decreasing and free of NaN, the remembered cell, or
+// else the search outward from the spacing guess, gives the scan's
+// bracket; elsewhere the scan runs.
+// Fills p in place: a Placement handed back by value would be written
+// field by field and read back whole, a stalled store forward per call.
+// Inlined into its two callers: as a call, saving and restoring registers
+// cost a third of it.
+[[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
+                                              const Evaluation &e, int32_t level,
+                                              NodeFacts &facts)
+{
+    const int32_t n = node->num_points;
+    const double *x = node->grid;
+    p.mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    p.segment = -1;
+    p.x = x;
+    p.kind = e.kinds[level];
+    const double t = p.mapped.t;
+    // A node that splines takes EvalSpline's segment from the same search.
+    const bool splines = node->children ? e.deep : e.spline_leaves;
+    if (!(facts.bits & kGridSorted)) {
+        p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
+    } else {
+        p.i = CellHolds(t, x, n, facts.cell_hint)
+                  ? facts.cell_hint
+                  : BracketNear(t, x, n, GuessCell(t, x, n, facts.cell_scale));
+        if (splines && p.i > 0 && p.i < n)
+            p.segment = SegmentOfBracketSorted(t, x, p.i);
+    }
+    p.inside = n >= 2 && p.i > 0 && p.i < n;
+    if (p.inside)
+        facts.cell_hint = p.i;
+}
+
 // One node, at.below being the L its parent expects of it.
 void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
 {
-    if (!Evaluable(node, e.count, at.below) ||
-        !EnsureEvalCaches(node, e.count, at.below)) {
-        FillNaN(e, out, at);
-        return;
+    Placement own;
+    if (!e.plan) {
+        if (!Evaluable(node, e.count, at.below) ||
+            !EnsureEvalCaches(node, e.count, at.below)) {
+            FillNaN(e, out, at);
+            return;
+        }
+        PlaceInput(own, node, e, at.level, CurrentNodeFacts(node, e.count));
     }
+    const Placement &place = e.plan ? e.plan[at.level - e.plan_level] : own;
     const int32_t n = node->num_points;
-    const double *x = node->grid;
-    const MappedInput mapped = MapInput(e.in[at.level], x, n, e.kinds[at.level]);
+    const MappedInput &mapped = place.mapped;
     const double t = mapped.t;
-    // A node that splines takes EvalSpline's segment from the same scan.
-    const bool splines = node->children ? e.deep : e.spline_leaves;
-    int32_t segment = -1;
-    const int32_t i = splines ? BracketWithSegment(t, x, n, &segment)
-                              : BracketIndex(t, x, n);
+    const int32_t i = place.i, segment = place.segment;
     if (n == 1) {
         EvalSinglePoint(node, e, out, at, t, i == 0);
     } else if (i == 0 || i == n) {
@@ -275,6 +352,163 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
         return;
     }
     CorrectSigns(mapped, e.count, out, e.derivs, at.level, at.below);
+}
+
+// --- The lean path ------------------------------------------------------
+
+// The lean path: a planned tree of one dependent and at most
+// kLeanLevels + 1 levels, under every type but Lookup, the input inside
+// the grid at every level.  Each node returns its value and the
+// derivatives of its subtree's levels in registers, with the same
+// arithmetic, in the same order, as EvalLinear, EvalSplineLeaf,
+// EvalDeepSpline and CorrectSigns; nothing is checked per node, and only
+// the deep-spline window goes through the node's caches.
+constexpr int32_t kLeanLevels = 3;
+
+enum class LeanMode { Linear, SplineLeaves, Deep };
+
+template <int R> // levels below the node
+struct LeanResult {
+    double value;
+    double slopes[R + 1]; // [0]: the node's own level; [1 + j]: level + 1 + j
+};
+
+template <int R>
+LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode);
+
+// DeepSpline at an interior node: the children of the segment's window,
+// their values and derivatives gathered in the node's caches for the
+// segment's coefficients, as EvalDeepSpline does on a planned tree.
+template <int R>
+void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &r)
+{
+    const double *x = place->x;
+    const int32_t n = node->num_points, k = place->segment;
+    int32_t window[6];
+    const int32_t points = SegmentPoints(n, k, place->kind, window);
+    double *vals = node->child_vals[0];
+    for (int32_t p = 0; p < points; ++p) {
+        const int32_t c = window[p];
+        const LeanResult<R - 1> child = EvalLean<R - 1>(&node->children[c], place + 1, LeanMode::Deep);
+        vals[c] = child.value;
+        for (int j = 0; j < R; ++j)
+            node->child_derivs[j][0][c] = child.slopes[j];
+    }
+    double *coefs = node->coefs[0];
+    BuildSegmentCoefs(x, vals, coefs, n, k, place->kind);
+    r.value = EvalSplineAt(&r.slopes[0], coefs, k, place->spline);
+    for (int j = 0; j < R; ++j) {
+        BuildSegmentCoefs(x, node->child_derivs[j][0], coefs, n, k, place->kind);
+        double unused_slope;
+        r.slopes[1 + j] = EvalSplineAt(&unused_slope, coefs, k, place->spline);
+    }
+}
+
+// Inlined: the lean tree of a call becomes one function, without a
+// call's register traffic per node.
+template <int R>
+[[gnu::always_inline]] inline LeanResult<R> EvalLean(const TableNode *node,
+                                                     const Placement *place, LeanMode mode)
+{
+    LeanResult<R> r;
+    const double *x = place->x;
+    const int32_t i = place->i;
+    const double t = place->mapped.t;
+    if constexpr (R == 0) {
+        if (mode != LeanMode::Linear) {
+            r.value = EvalSplineAt(&r.slopes[0], node->coefs[0], place->segment, place->spline);
+        } else {
+            const double *v = node->values[0];
+            const ValueSlope s = LinearSegment(v[i - 1], v[i], x[i - 1], x[i], t);
+            r.value = s.value;
+            r.slopes[0] = s.slope;
+        }
+    } else if (mode == LeanMode::Deep) {
+        EvalLeanDeep<R>(node, place, r);
+    } else {
+        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
+        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
+        const double f = place->fraction;
+        for (int j = 0; j < R; ++j)
+            r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
+        const ValueSlope s = LinearSegment(lo.value, up.value, x[i - 1], x[i], t);
+        r.value = s.value;
+        r.slopes[0] = s.slope;
+    }
+    if (place->mapped.negate_slope)
+        r.slopes[0] = -r.slopes[0];
+    if (place->mapped.negate_value) {
+        r.value = -r.value;
+        for (int j = 1; j <= R; ++j)
+            r.slopes[j] = -r.slopes[j];
+    }
+    return r;
+}
+
+template <int R>
+void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
+{
+    out[0] = r.value;
+    for (int j = 0; j <= R; ++j)
+        e.derivs[0][level + j] = r.slopes[j];
+}
+
+// Takes the lean path when it applies (above); false otherwise.  plan is
+// e.plan, completed here with what every node of a depth shares.
+bool TryLean(const TableNode *node, const Evaluation &e, Placement *plan, double *out,
+             int32_t level, int32_t levels)
+{
+    if (e.count != 1 || levels > kLeanLevels || e.lookup)
+        return false;
+    for (int32_t j = 0; j <= levels; ++j) {
+        if (!plan[j].inside)
+            return false;
+    }
+    const LeanMode mode = e.deep            ? LeanMode::Deep
+                            : e.spline_leaves ? LeanMode::SplineLeaves
+                                              : LeanMode::Linear;
+    for (int32_t j = 0; j <= levels; ++j) {
+        Placement &p = plan[j];
+        const double *x = p.x;
+        const double t = p.mapped.t;
+        const bool leaf = j == levels;
+        if (leaf ? mode != LeanMode::Linear : mode == LeanMode::Deep)
+            p.spline = SplinePointAt(x, t, p.segment);
+        else if (!leaf)
+            p.fraction = (t - x[p.i - 1]) / (x[p.i] - x[p.i - 1]);
+    }
+    switch (levels) {
+    case 0:
+        WriteLean(EvalLean<0>(node, e.plan, mode), e, out, level);
+        break;
+    case 1:
+        WriteLean(EvalLean<1>(node, e.plan, mode), e, out, level);
+        break;
+    case 2:
+        WriteLean(EvalLean<2>(node, e.plan, mode), e, out, level);
+        break;
+    default:
+        WriteLean(EvalLean<3>(node, e.plan, mode), e, out, level);
+        break;
+    }
+    return true;
+}
+
+// node's facts when its tree is uniform (eval_facts.h), and under
+// DeepSpline has its deep caches too: then one placement per depth serves
+// the whole tree.  Null otherwise.  The facts are read only once node is
+// known evaluable at count, with its caches made; prepared says caches
+// were just made below it.
+NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bool prepared)
+{
+    if (!Evaluable(node, count, levels) || !node->lower_vals)
+        return nullptr;
+    if (prepared)
+        ForgetTreeFacts(node, count);
+    const uint32_t facts = TreeFacts(node, count, levels);
+    if (!(facts & kUniform) || (deep && !(facts & kDeepReady)))
+        return nullptr;
+    return &FactsRecord(node, count);
 }
 
 } // namespace
@@ -298,10 +532,28 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     e.lookup = IsLookupType(type);
     e.deep = type == DeepSpline;
     e.spline_leaves = type == LastSpline || type == DeepSpline;
+    e.plan = nullptr;
+    e.plan_level = level;
     const int32_t levels = LevelsBelow(node);
     if (levels >= kMaxFlatDepth)
         return 0;
-    PrepareTreeCaches(node, count, levels, e.deep);
+    const bool prepared = PrepareTreeCaches(node, count, levels, e.deep);
+    Placement plan[kMaxPlanLevels];
+    NodeFacts *root_facts = levels < kMaxPlanLevels
+                                ? Planned(node, count, levels, e.deep, prepared)
+                                : nullptr;
+    if (root_facts) {
+        // The chain's records were renewed with the tree facts; what they
+        // give (a cell to try, a spacing guess) is checked by the search,
+        // so they need no tag check of their own.
+        TableNode *chain = node;
+        for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
+            PlaceInput(plan[j], chain, e, level + j,
+                       j == 0 ? *root_facts : FactsRecord(chain, count));
+        e.plan = plan;
+        if (TryLean(node, e, plan, out, level, levels))
+            return 0;
+    }
     EvalNode(node, e, out, {level, levels});
     return 0;
 }

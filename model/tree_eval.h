@@ -8,7 +8,8 @@
  * and, through its subtree, columns level+1 .. level+L (L = levels below).
  * It never touches the columns of the levels above it.
  *
- * Caches: every node gets lower_vals and upper_vals (count doubles) and,
+ * Caches: every node gets lower_vals and upper_vals (count doubles, and
+ * after lower_vals's the node's evaluation facts, eval_facts.h) and,
  * when L > 0, lower_derivs (L x count); an interior node evaluated by
  * DeepSpline also gets coefs (count x 3n-2), child_vals (count x n) and,
  * when L > 0, child_derivs (L x count x n).  Each is made once, when its
@@ -39,6 +40,22 @@
  * of its single point (or child), slope 0 at its level, no wrapping or
  * mirroring, and range flags as for any axis (bit 1 for t < x[0], bit 2
  * for t > x[0]).
+ */
+/*
+ * Faster roads to the same results.  Every output, derivative and range
+ * flag is the one the plain walk above gives (NaN as a class); only the
+ * caches' contents and the cost differ.
+ *   - On a grid that is non-decreasing and free of NaN (eval_facts.h) the
+ *     bracket comes from the last cell, a guess from the mean spacing and
+ *     an outward search instead of the scan; other grids are scanned.
+ *   - A uniform tree (every node evaluable with its caches, all grids
+ *     sorted, all nodes of a depth on one grid) is placed once per depth
+ *     per call, and its nodes are not checked one by one.
+ *   - There, under DeepSpline, an interior node evaluates only the children
+ *     that its bracketed segment's control values read, and builds only
+ *     that segment's coefficients.
+ *   - There, with one dependent, at most four levels and the input inside
+ *     the grid at every level, values and slopes stay in registers.
  */
 #ifndef TARSOLIN_TREE_EVAL_H
 #define TARSOLIN_TREE_EVAL_H
