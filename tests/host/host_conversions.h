@@ -11,9 +11,9 @@ class Conversions {
 public:
     explicit Conversions(const Library &lib)
         : current_(lib.build().current),
-          to_mdx_(lib.Get<ToMdxFn>("_Z18ConvertVrexTab2MDXPKcS0_")),
-          to_text_(lib.Get<ToTextFn>("_Z18ConvertMDX2VrexTabPKcS0_i")),
-          to_text_legacy_(lib.Get<ToTextLegacyFn>("_Z18ConvertMDX2VrexTabPKcS0_"))
+          to_mdx_(lib.Get<ConvertVrexTab2MDX_fn>(TARSOLIN_NAME_VREXTAB_TO_MDX)),
+          to_text_(lib.Get<ConvertMDX2VrexTab_fn>(TARSOLIN_NAME_MDX_TO_VREXTAB)),
+          to_text_legacy_(lib.Get<ConvertMDX2VrexTab_legacy_fn>(TARSOLIN_NAME_MDX_TO_VREXTAB_LEGACY))
     {
     }
 
@@ -31,13 +31,10 @@ public:
     }
 
 private:
-    using ToMdxFn = int (*)(const char *, const char *);
-    using ToTextFn = int (*)(const char *, const char *, int);
-    using ToTextLegacyFn = int (*)(const char *, const char *);
     bool current_;
-    ToMdxFn to_mdx_;
-    ToTextFn to_text_;
-    ToTextLegacyFn to_text_legacy_;
+    ConvertVrexTab2MDX_fn to_mdx_;
+    ConvertMDX2VrexTab_fn to_text_;
+    ConvertMDX2VrexTab_legacy_fn to_text_legacy_;
 };
 
 } // namespace host

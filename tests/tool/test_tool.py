@@ -142,7 +142,9 @@ class HelpTest(ToolTestCase):
         plot = run("plot", "--help").stdout
         self.assertIn("--logy", plot)
         self.assertNotIn("Writes CSV", plot)
-        self.assertIn("tarsolin 1.0", run("--version", lib=False).stdout)
+        version = run("--version").stdout
+        self.assertRegex(version, r"^tarsolin \d+\.\d+\.\d+\n")
+        self.assertIn("(%s build)" % ARGS.build, version)
 
 
 class InfoTest(ToolTestCase):
@@ -178,7 +180,7 @@ class InfoTest(ToolTestCase):
             self.skipTest("the default is the current build")
         result = run("info", example("diode.tab"), lib=False)
         self.assertOk(result)
-        self.assertRegex(result.stdout, r"library +\S*libtarsolin\.so "
+        self.assertRegex(result.stdout, r"library +\S*libtarsolin\.so[.0-9]* "
                                         r"\(current build\)")
 
 
@@ -460,16 +462,16 @@ class ConvertTest(ToolTestCase):
 class BadInputTest(ToolTestCase):
     TABLES = {
         "word.tab": ("2, 0, 1, 1, 5, seven", "'seven' is not a number"),
-        "short.tab": ("3, 0, 1, 2, 1, 5, 6", "the table ends early"),
-        "short_grid.tab": ("9, 0, 1", "gives input 1 9 grid points"),
-        "fraction.tab": ("2.5, 0, 1, 1, 5, 7", "should be the point count of input 1"),
-        "zero.tab": ("0, 1, 5", "should be the point count of input 1"),
-        "nan.tab": ("nan, 0, 1, 1, 5, 7", "should be the point count"),
-        "marker.tab": ("2, 0, 1, -1, 5, 7", "should be 0 (more inputs follow)"),
+        "short.tab": ("3, 0, 1, 2, 1, 5, 6", "the table ends inside a leaf's values (the list holds 7 numbers)"),
+        "short_grid.tab": ("9, 0, 1", "the table ends inside a grid"),
+        "fraction.tab": ("2.5, 0, 1, 1, 5, 7", "item 1 (2.5): a point count is not a whole number"),
+        "zero.tab": ("0, 1, 5", "item 1 (0): a point count"),
+        "nan.tab": ("nan, 0, 1, 1, 5, 7", "item 1 (nan): a point count"),
+        "marker.tab": ("2, 0, 1, -1, 5, 7", "item 4 (-1): a marker is not a whole number"),
         "depths.tab": ("2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 0, 2, 0, 1, 1, 5, 6,"
-                       " 2, 0, 1, 1, 5, 6", "different depths"),
+                       " 2, 0, 1, 1, 5, 6", "a leaf lies at another depth"),
         "outputs.tab": ("2, 0, 1, 0, 2, 0, 1, 1, 5, 6, 2, 0, 1, 2, 5, 6, 7, 8",
-                        "disagree on the number of outputs"),
+                        "a leaf has another output count"),
         "empty.tab": ("", "no numbers"),
         "head_only.tab": (".MODEL xxxxxxx pwl TABLE=( ) ", "no numbers"),
     }

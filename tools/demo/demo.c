@@ -1,6 +1,7 @@
 /*
  * tarsolin_demo - the smallest host: loads a Tarsolin library with dlopen,
- * builds a two-input, two-output table model through the keyword road,
+ * writes a two-input, two-output FlatTable with tarsolin_flat_build,
+ * builds the table model from it through the keyword road,
  * evaluates a short sweep with every interpolation type the library has,
  * prints values and derivatives, and releases the model.
  *
@@ -8,23 +9,30 @@
  */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "tarsolin.h"
+#include "tarsolin_table.h"
 
-typedef int32_t (*CreateModelFn)(const char *, double *, ModelHandle *,
-                                 int32_t *, int32_t *);
-typedef int32_t (*EvaluateFn)(ModelHandle *);
-typedef int32_t (*FreeModelFn)(ModelHandle *);
-
-/* x on 0, 1, 2; under every x, y on 0, 1, 2; outputs f = x*x + y and
- * g = x*y, point-major at each leaf. */
-static double kTable[] = {
-    3, 0, 1, 2, 0,
-    3, 0, 1, 2, 2, /* x = 0 */ 0, 0, 1, 0, 2, 0,
-    3, 0, 1, 2, 2, /* x = 1 */ 1, 0, 2, 1, 3, 2,
-    3, 0, 1, 2, 2, /* x = 2 */ 4, 0, 5, 2, 6, 4,
-};
+/* x on 0, 1, 2; y on 0, 1, 2; outputs f = x*x + y and g = x*y.  Returns
+ * the FlatTable (malloc'd) or NULL when there is no memory. */
+static double *MakeTable(void)
+{
+    static const double grid[] = {0, 1, 2};
+    const double *grids[] = {grid, grid};
+    const int32_t points[] = {3, 3};
+    double values[3 * 3 * 2];
+    size_t length;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double x = grid[i], y = grid[j];
+            values[(i * 3 + j) * 2] = x * x + y;
+            values[(i * 3 + j) * 2 + 1] = x * y;
+        }
+    }
+    return tarsolin_flat_build(2, points, grids, 2, values, &length);
+}
 
 static void *Resolve(void *library, const char *name)
 {
@@ -44,14 +52,14 @@ static const char *KindName(int32_t code)
 }
 
 /* Returns 0 when the sweep ran, 1 when the library did not load the table. */
-static int Sweep(CreateModelFn create, EvaluateFn evaluate, FreeModelFn release,
-                 const char *interp)
+static int Sweep(Tarsolin_CreateModel_fn create, Tarsolin_Evaluate_fn evaluate,
+                 Tarsolin_FreeModel_fn release, double *table, const char *interp)
 {
     ModelHandle handle;
     int32_t inputs = 0, outputs = 0;
     memset(&handle, 0, sizeof handle);
     create(NULL, NULL, &handle, NULL, NULL);
-    create("table", kTable, &handle, NULL, NULL);
+    create("table", table, &handle, NULL, NULL);
     create("linear", NULL, &handle, NULL, NULL); /* x */
     create("linear", NULL, &handle, NULL, NULL); /* y */
     create(interp, NULL, &handle, NULL, NULL);
@@ -93,19 +101,28 @@ int main(int argc, char **argv)
         fprintf(stderr, "tarsolin_demo: %s\n", dlerror());
         return 1;
     }
-    CreateModelFn create = (CreateModelFn)Resolve(library, "Tarsolin_CreateModel");
-    EvaluateFn evaluate = (EvaluateFn)Resolve(library, "Tarsolin_Evaluate");
-    FreeModelFn release = (FreeModelFn)Resolve(library, "Tarsolin_FreeModel");
+    Tarsolin_CreateModel_fn create =
+        (Tarsolin_CreateModel_fn)Resolve(library, TARSOLIN_NAME_CREATE_MODEL);
+    Tarsolin_Evaluate_fn evaluate =
+        (Tarsolin_Evaluate_fn)Resolve(library, TARSOLIN_NAME_EVALUATE);
+    Tarsolin_FreeModel_fn release =
+        (Tarsolin_FreeModel_fn)Resolve(library, TARSOLIN_NAME_FREE_MODEL);
     if (!create || !evaluate || !release)
         return 1;
     /* Only the current build has lookup, and it alone exports this. */
-    int has_lookup = dlsym(library, "Tarsolin_GetInterPolType") != NULL;
+    int has_lookup = dlsym(library, TARSOLIN_NAME_GET_INTERPOL_TYPE) != NULL;
+    double *table = MakeTable();
+    if (!table) {
+        fprintf(stderr, "tarsolin_demo: out of memory\n");
+        return 1;
+    }
 
     printf("%s (%s build): f = x*x + y, g = x*y on a 3 x 3 grid\n", argv[1],
            has_lookup ? "current" : "legacy");
     const char *types[] = {"nospline", "lastspline", "deepspline", "lookup"};
     int failures = 0;
     for (int t = 0; t < (has_lookup ? 4 : 3); ++t)
-        failures += Sweep(create, evaluate, release, types[t]);
+        failures += Sweep(create, evaluate, release, table, types[t]);
+    free(table);
     return failures ? 1 : 0;
 }

@@ -5,14 +5,28 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "errors.h"
+#include "library.h"
+#include "tarsolin.h"
 
 namespace tool {
 namespace {
 
-int PrintVersion(const ProgramOptions &)
+// The program's own version, then the library it would load and its
+// build; a library that cannot be loaded is reported as for any command.
+int PrintVersion(const ProgramOptions &options)
 {
-    std::printf("tarsolin 1.0\n");
-    return 0;
+    std::printf("tarsolin %s\n", TARSOLIN_VERSION_STRING);
+    std::fflush(stdout);
+    try {
+        const Library library = OpenLibrary(options.lib);
+        std::printf("library %s (%s build)\n", library.path.c_str(),
+                    library.BuildName());
+        return kSuccess;
+    } catch (const ToolError &error) {
+        std::fprintf(stderr, "tarsolin: %s\n", error.what());
+        return error.status;
+    }
 }
 
 } // namespace
@@ -37,7 +51,8 @@ const std::vector<Command> &Commands()
 const std::vector<ProgramFlag> &ProgramFlags()
 {
     static const std::vector<ProgramFlag> table = {
-        {"--version", "Show the version and exit", PrintVersion},
+        {"--version", "Show the version and the library's build, and exit",
+         PrintVersion},
     };
     return table;
 }

@@ -15,14 +15,16 @@
 namespace tool {
 
 struct FlatFault {
-    size_t item = 0;  // index of the number at fault
-    std::string what; // "the table ends early: ...", for the user
+    size_t item = 0;  // index of the number at fault (the last one when
+                      // the table runs past the end)
+    std::string what; // "item 1 (2.5): a point count is ...", for the user
 };
 
-// True when numbers hold a table the library loads: every count a whole
-// number in range, no item missing, every leaf at one depth with one
-// number of outputs, at most 32 inputs.  Sets *used to the numbers the
-// table spans.  False otherwise, with *fault.
+// tarsolin_flat_check (tarsolin_table.h) on numbers: true when they hold
+// a table the library loads (every count a whole number in range, no item
+// missing, every leaf at one depth with one number of outputs, at most
+// TARSOLIN_MAX_LEVELS inputs).  Sets *used to the numbers the table
+// spans.  False otherwise, with *fault.
 bool CheckFlatNumbers(const std::vector<double> &numbers, size_t *used,
                       FlatFault *fault);
 

@@ -14,18 +14,16 @@
 #endif
 // The library's place relative to the program's directory in the build
 // tree, set by the build; "." when unknown.
+// The installed library relative to the installed program's directory.
+#ifndef TARSOLIN_LIB_FROM_BIN
+#define TARSOLIN_LIB_FROM_BIN "../lib"
+#endif
 #ifndef TARSOLIN_LIB_FROM_TOOL
 #define TARSOLIN_LIB_FROM_TOOL "."
 #endif
 
 namespace tool {
 namespace {
-
-// Mangled names of the conversion exports (C++ linkage in the library).
-constexpr const char kTextToMdx[] = "_Z18ConvertVrexTab2MDXPKcS0_";
-constexpr const char kPrepStrtok[] = "_Z15pwl_prep_strtokPcc";
-constexpr const char kMdxToText[] = "_Z18ConvertMDX2VrexTabPKcS0_i";
-constexpr const char kLegacyMdxToText[] = "_Z18ConvertMDX2VrexTabPKcS0_";
 
 std::string ExecutableDirectory()
 {
@@ -67,7 +65,7 @@ std::string DefaultLibraryPath(std::string *searched)
     const std::string dir = ExecutableDirectory();
     const std::vector<std::string> candidates = {
         dir + "/" TARSOLIN_LIB_NAME,
-        dir + "/../lib/" TARSOLIN_LIB_NAME,
+        dir + "/" TARSOLIN_LIB_FROM_BIN "/" TARSOLIN_LIB_NAME,
         dir + "/" TARSOLIN_LIB_FROM_TOOL "/" TARSOLIN_LIB_NAME,
     };
     for (const std::string &candidate : candidates) {
@@ -105,17 +103,19 @@ Library OpenLibrary(const std::string &requested)
                   (reason ? reason : "unknown reason"));
     }
     const std::string &path = library.path;
-    Require(handle, path, "Tarsolin_CreateModel", &library.create_model);
-    Require(handle, path, "Tarsolin_Evaluate", &library.evaluate);
-    Require(handle, path, "Tarsolin_FreeModel", &library.free_model);
-    Require(handle, path, kTextToMdx, &library.text_to_mdx);
-    Require(handle, path, kPrepStrtok, &library.prep_strtok);
-    library.mdx_to_text = Resolve<Library::MdxToTextFn>(handle, kMdxToText);
-    if (library.mdx_to_text) {
+    Require(handle, path, TARSOLIN_NAME_CREATE_MODEL, &library.create_model);
+    Require(handle, path, TARSOLIN_NAME_EVALUATE, &library.evaluate);
+    Require(handle, path, TARSOLIN_NAME_FREE_MODEL, &library.free_model);
+    Require(handle, path, TARSOLIN_NAME_VREXTAB_TO_MDX, &library.text_to_mdx);
+    Require(handle, path, TARSOLIN_NAME_PREP_STRTOK, &library.prep_strtok);
+    // Only the current build exports Tarsolin_GetInterPolType.
+    if (dlsym(handle, TARSOLIN_NAME_GET_INTERPOL_TYPE)) {
         library.build = Build::Current;
+        Require(handle, path, TARSOLIN_NAME_MDX_TO_VREXTAB, &library.mdx_to_text);
     } else {
         library.build = Build::Legacy;
-        Require(handle, path, kLegacyMdxToText, &library.legacy_mdx_to_text);
+        Require(handle, path, TARSOLIN_NAME_MDX_TO_VREXTAB_LEGACY,
+                &library.legacy_mdx_to_text);
     }
     return library;
 }

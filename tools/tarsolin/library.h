@@ -13,19 +13,18 @@
 namespace tool {
 
 // Which configuration a loaded library is, told by its exports: the
-// current build has Tarsolin_GetInterPolType and the three-argument
-// ConvertMDX2VrexTab, the legacy build neither.
+// current build has Tarsolin_GetInterPolType (and the three-argument
+// ConvertMDX2VrexTab), the legacy build neither.
 enum class Build { Current, Legacy };
 
 struct Library {
-    using CreateModelFn = int32_t (*)(const char *, double *, ModelHandle *,
-                                      int32_t *, int32_t *);
-    using EvaluateFn = int32_t (*)(ModelHandle *);
-    using FreeModelFn = int32_t (*)(ModelHandle *);
-    using TextToMdxFn = int (*)(const char *, const char *);
-    using PrepStrtokFn = int (*)(char *, char);
-    using MdxToTextFn = int (*)(const char *, const char *, int);
-    using LegacyMdxToTextFn = int (*)(const char *, const char *);
+    using CreateModelFn = Tarsolin_CreateModel_fn;
+    using EvaluateFn = Tarsolin_Evaluate_fn;
+    using FreeModelFn = Tarsolin_FreeModel_fn;
+    using TextToMdxFn = ConvertVrexTab2MDX_fn;
+    using PrepStrtokFn = pwl_prep_strtok_fn;
+    using MdxToTextFn = ConvertMDX2VrexTab_fn;
+    using LegacyMdxToTextFn = ConvertMDX2VrexTab_legacy_fn;
 
     std::string path;
     Build build = Build::Current;
@@ -48,8 +47,8 @@ struct Library {
 Library OpenLibrary(const std::string &path);
 
 // Where the program looks for the current build when no --lib is given:
-// beside its own executable, in ../lib, and in the build tree it was
-// built in.  The first that exists, or the first candidate if none does.
+// beside its own executable, in the installation's library directory
+// (../lib for the usual layout), and in the build tree it was built in.  The first that exists, or the first candidate if none does.
 std::string DefaultLibraryPath(std::string *searched);
 
 } // namespace tool
