@@ -36,12 +36,15 @@ NodeFacts &RenewNodeFacts(TableNode *node, int32_t count)
     f.levels = -1;
     f.bits = NonDecreasingNoNaN(node->grid, node->num_points) ? kGridSorted : 0u;
     f.cell_hint = 0;
-    f.cell_scale = NAN;
+    f.route_type = 0;
+    f.route = 0;
     const int32_t n = node->num_points;
-    if ((f.bits & kGridSorted) && n >= 2) {
-        const double scale = (n - 1) / (node->grid[n - 1] - node->grid[0]);
-        if (std::isfinite(scale))
-            f.cell_scale = scale;
+    f.cell_scale = (f.bits & kGridSorted) ? GuessScale(node->grid, n) : NAN;
+    if (n != f.room_points) {
+        // Sized for another grid: no guess, so no table is read.
+        f.cell_scale = NAN;
+    } else {
+        FillGuessTable(node->grid, n, f.cell_scale, GuessTableRoom(node, count));
     }
     return f;
 }
@@ -103,9 +106,10 @@ uint32_t UniformityOf(TableNode *node, int32_t count, int32_t levels)
 
 } // namespace
 
-void ClearNodeFacts(double *lower_vals, int32_t count)
+void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count)
 {
-    new (lower_vals + count) NodeFacts{};
+    NodeFacts *f = new (lower_vals + count) NodeFacts{};
+    f->room_points = node->num_points;
 }
 
 uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t levels)
@@ -118,5 +122,5 @@ uint32_t WorkOutTreeFacts(TableNode *node, NodeFacts &f, int32_t count, int32_t 
 void ForgetTreeFacts(TableNode *node, int32_t count)
 {
     NodeFacts &f = CurrentNodeFacts(node, count);
-    f.bits &= ~(kTreeKnown | kUniform | kDeepReady);
+    f.bits &= ~(kTreeKnown | kUniform | kDeepReady | kRouted);
 }

@@ -3,10 +3,11 @@
  * worked out once instead of at every call.
  *
  * The records are the host's layout and cannot grow, so the facts live in
- * spare room the library gives itself: lower_vals is made with
- * kFactDoubles doubles beyond its `count` entries, and a NodeFacts record
- * sits there.  It is read only after the node has been checked evaluable
- * at that `count` (so lower_vals was made by evaluation at that count), and
+ * spare room the library gives itself: lower_vals is made with room
+ * beyond its `count` entries (FactsRoomDoubles) for a NodeFacts record and
+ * the grid's guess table.  They are read only after the node's leaf
+ * dependent count has been checked against `count` (so lower_vals was made
+ * by evaluation at that count), and
  * only while its tag still matches the node: a tree whose arrays or counts
  * changed (a builder replaces arrays and releases the caches on the path
  * it changes, which drops the facts with them) has them worked out again.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <new>
 
+#include "model/kernels.h"
 #include "tarsolin.h"
 
 struct NodeFacts {
@@ -36,8 +38,17 @@ struct NodeFacts {
     // grid (0: none), which evaluation tries first.  Written by every
     // evaluation that places an input here.
     int32_t cell_hint;
-    // (n - 1) / (x[n-1] - x[0]) of a sorted grid, for GuessCell (NaN where
-    // the grid gives no guess).
+    // With kRouted: the interpolation type of the last planned call from
+    // this node and how that call went (tree_eval.cpp's route bits), so
+    // that the next call with that type and count is planned at once.
+    int32_t route_type;
+    uint32_t route;
+    // Not a fact either: the num_points lower_vals was sized by
+    // (FactsRoomDoubles), set when it is made.  The guess table is written
+    // only while the node still has that many points.
+    int32_t room_points;
+    // GuessScale of a sorted grid (NaN on any other), for GuessCell and the
+    // guess table (GuessTable below).
     double cell_scale;
 };
 
@@ -51,15 +62,44 @@ enum FactBit : uint32_t {
     // flags.
     kUniform = 4u,
     kDeepReady = 8u, // kUniform, and every interior node's deep caches made
+    // A planned call from this node with route_type was made; cleared with
+    // the subtree facts, so it never outlives kUniform (or kDeepReady).
+    kRouted = 16u,
 };
 
 // Doubles lower_vals holds beyond its count entries.
 constexpr int32_t kFactDoubles =
     static_cast<int32_t>((sizeof(NodeFacts) + sizeof(double) - 1) / sizeof(double));
 
-// Marks the spare room of a freshly made lower_vals (count entries plus
-// kFactDoubles) as holding no facts.
-void ClearNodeFacts(double *lower_vals, int32_t count);
+// After the facts record lower_vals holds the guess table of the node's
+// grid (kernels.h, FillGuessTable): n + 1 int32 entries, filled with the
+// record when the node has the num_points lower_vals was sized by.
+inline int64_t GuessTableDoubles(const TableNode *node)
+{
+    return (int64_t(node->num_points) + 2) / 2;
+}
+
+// Doubles lower_vals is made with: count entries, the facts record and the
+// guess table.
+inline int64_t FactsRoomDoubles(const TableNode *node, int32_t count)
+{
+    return int64_t(count) + kFactDoubles + GuessTableDoubles(node);
+}
+
+inline int32_t *GuessTableRoom(TableNode *node, int32_t count)
+{
+    return reinterpret_cast<int32_t *>(node->lower_vals + count + kFactDoubles);
+}
+
+inline const int32_t *GuessTable(const TableNode *node, int32_t count)
+{
+    return std::launder(
+        reinterpret_cast<const int32_t *>(node->lower_vals + count + kFactDoubles));
+}
+
+// Marks the spare room of a freshly made lower_vals, sized by
+// FactsRoomDoubles(node, count), as holding no facts.
+void ClearNodeFacts(double *lower_vals, const TableNode *node, int32_t count);
 
 constexpr uint64_t kFactsMagic = 0x7461727366616374ull;
 

@@ -92,13 +92,14 @@ constexpr int32_t kBisectFrom = 16;
 template <Stop stop>
 inline int32_t Bisect(double t, const double *x, int32_t begin, int32_t n)
 {
-    int32_t len = n - begin;
-    if (len <= 0)
+    if (n <= begin)
         return n;
     // The answer lies in [base, base + len]; base + len means "no stop".
+    // Unsigned: the halving is one shift.
+    uint32_t len = static_cast<uint32_t>(n - begin);
     const double *base = x + begin;
     while (len > 1) {
-        const int32_t half = len / 2;
+        const uint32_t half = len / 2;
         base = StopsAt<stop>(t, base[half - 1]) ? base : base + half;
         len -= half;
     }
@@ -175,50 +176,83 @@ inline int32_t BracketWithSegmentSorted(double t, const double *x, int32_t n,
 // nothing, and spares a stream that walks the whole search.
 inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
 {
-    return hint > 0 && hint < n && x[hint - 1] <= t && t < x[hint];
+    if (!(hint > 0 && hint < n))
+        return false;
+    // Both sides at once: on a stream that jumps about, a branch on the
+    // first alone is a coin toss for the predictor (the compiler makes one
+    // of a plain `&`).  The vector comparisons are the ordered ones of
+    // the scalar operators.
+#if defined(__SSE2__)
+    const __m128d tv = _mm_set_sd(t);
+    const __m128d from = _mm_cmple_sd(_mm_load_sd(x + hint - 1), tv);
+    const __m128d below = _mm_cmplt_sd(tv, _mm_load_sd(x + hint));
+    return (_mm_movemask_pd(_mm_and_pd(from, below)) & 1) != 0;
+#else
+    return (x[hint - 1] <= t) & (t < x[hint]);
+#endif
 }
 
-// A guess at t's cell from the mean spacing, scale = (n - 1) / (x[n-1] -
-// x[0]): a cell in [1, n-1], or 0 when t lies outside [x[0], x[n-1]) or is
-// NaN, or scale is not finite (the quotient is tested before it becomes an
-// integer).  Only a starting point: the search below checks it.
+// The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a
+// non-decreasing, NaN-free grid of n >= 2 points, or NaN where it gives no
+// guess: not finite or not above 0 (one repeated point, an infinite end).
+inline double GuessScale(const double *x, int32_t n)
+{
+    if (n < 2)
+        return NAN;
+    const double scale = (n - 1) / (x[n - 1] - x[0]);
+    return std::isfinite(scale) && scale > 0 ? scale : NAN;
+}
+
+// A guess at t's cell from the mean spacing (scale from GuessScale): a
+// cell in [1, n-1], or 0 when the quotient q = (t - x[0]) * scale is not
+// in (0, n - 1) -- t at or below x[0], at or above x[n-1], NaN, or scale
+// NaN (q is tested before it becomes an integer).  A nonzero guess thus
+// means t > x[0]: an input just below x[0] whose q underflows to -0 gets
+// none.  With scale > 0 the nonzero guesses never decrease as t grows:
+// both roundings are monotone, and so is the truncation.
 inline int32_t GuessCell(double t, const double *x, int32_t n, double scale)
 {
     const double q = (t - x[0]) * scale;
-    if (!(q >= 0 && q < n - 1))
+    if (!(q > 0 && q < n - 1))
         return 0;
     return static_cast<int32_t>(q) + 1;
 }
 
-// BracketIndexSorted searched outward from the guessed cell g (0: none):
-// steps of 1, 2, 4, ... away from it until a point on the far side of t
-// bounds the bracket, then bisection between the last two steps.  On a
-// non-decreasing, NaN-free grid every step keeps the bracket inside the
-// bounds, so the result is the scan's; the cost grows with the log of the
-// guess's distance, not of n.
-inline int32_t BracketNear(double t, const double *x, int32_t n, int32_t g)
+// The guess table of a grid: first[g], g in 0..n, is the least bracket
+// BracketIndex(t, x, n) of any input t whose guess GuessCell(t, x, n,
+// scale) is at least g (n where none is), so that the bracket of an input
+// with guess g != 0 lies in [first[g], first[g + 1]]: the guess and the
+// bracket both never decrease as t grows.  Filled for a non-decreasing,
+// NaN-free grid (with scale NaN every entry is n and no input has a guess).
+void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
+
+// Stretches of at most this many points the guessed search counts.
+constexpr int32_t kCountedStretch = 4;
+
+// BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and the
+// grid's guess table: bisection of the cells the table leaves for g, on a
+// grid spaced within a few times its mean one or two; the whole grid when
+// g is 0.  Always inlined: it runs at every placement that misses the
+// remembered cell.
+[[gnu::always_inline]] inline int32_t BracketFromGuess(double t, const double *x, int32_t n,
+                                                       int32_t g, const int32_t *first)
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    if (t < x[g]) {
-        // The bracket is at most g: x[g] already stops the scan.
-        int32_t hi = g, step = 1;
-        while (step <= hi && t < x[hi - step]) {
-            hi -= step;
-            step *= 2;
-        }
-        const int32_t lo = step <= hi ? hi - step + 1 : 0;
-        return Bisect<Stop::Below>(t, x, lo, hi + 1);
+    // The bracket lies in [first[g], first[g + 1]]: it is first[g] plus the
+    // points from there on that do not stop t, which on a sorted grid come
+    // first.  A short stretch, the usual one, is counted over the next
+    // kCountedStretch points, without a branch whose way depends on t: a
+    // point at or past the bracket stops t, so those past the stretch add
+    // nothing.  Near the grid's end, and on a longer stretch, bisection.
+    const int32_t begin = first[g], end = first[g + 1];
+    if (end - begin <= kCountedStretch && begin <= n - kCountedStretch) {
+        int32_t i = begin;
+        for (int32_t j = 0; j < kCountedStretch; ++j)
+            i += static_cast<int32_t>(!(t < x[begin + j]));
+        return i;
     }
-    // The bracket lies beyond g.  Steps are compared with the room left,
-    // so that no index sum can overflow on the longest axis.
-    int32_t lo = g, step = 1;
-    while (step < n - lo && !(t < x[lo + step])) {
-        lo += step;
-        step *= 2;
-    }
-    const int32_t end = step < n - lo ? lo + step + 1 : n;
-    return Bisect<Stop::Below>(t, x, lo + 1, end);
+    return Bisect<Stop::Below>(t, x, begin, end);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon
@@ -228,9 +262,10 @@ inline bool GridPointMatch(double t, double xk)
     return std::fabs(t - xk) < DBL_EPSILON;
 }
 
-// The straight segment from (x_lo, lower) to (x_hi, upper) at t.
-inline ValueSlope LinearSegment(double lower, double upper, double x_lo,
-                                double x_hi, double t)
+// The straight segment from (x_lo, lower) to (x_hi, upper) at t.  Always
+// inlined: the lean path's large functions would otherwise call it.
+[[gnu::always_inline]] inline ValueSlope LinearSegment(double lower, double upper,
+                                                       double x_lo, double x_hi, double t)
 {
     const double slope = (upper - lower) / (x_hi - x_lo);
     return {slope * (t - x_lo) + lower, slope};

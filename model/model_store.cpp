@@ -532,10 +532,10 @@ bool MakeEvalCaches(TableNode *node, int32_t count, int32_t levels)
 {
     // lower_vals carries the node's evaluation facts after its count
     // entries (eval_facts.h), marked empty as it is made.
-    const auto with_facts = [count] {
-        double *vals = NewDoubles(count + kFactDoubles);
+    const auto with_facts = [=] {
+        double *vals = NewDoubles(FactsRoomDoubles(node, count));
         if (vals)
-            ClearNodeFacts(vals, count);
+            ClearNodeFacts(vals, node, count);
         return vals;
     };
     const auto doubles = [count] { return NewDoubles(count); };

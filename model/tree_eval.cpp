@@ -293,15 +293,18 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 
 // Maps the level's input and brackets it on node's grid.  Where the facts
 // say the grid is non-decreasing and free of NaN, the remembered cell, or
-// else the search outward from the spacing guess, gives the scan's
-// bracket; elsewhere the scan runs.
+// else the few cells the guess table leaves for the spacing guess, gives
+// the scan's bracket; elsewhere the scan runs.
 // Fills p in place: a Placement handed back by value would be written
 // field by field and read back whole, a stalled store forward per call.
 // Inlined into its two callers: as a call, saving and restoring registers
 // cost a third of it.
+// splines says whether the node splines along its axis (a leaf under
+// LastSpline or DeepSpline, an interior node under DeepSpline): it then
+// takes EvalSpline's segment from the same search.
 [[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
                                               const Evaluation &e, int32_t level,
-                                              NodeFacts &facts)
+                                              NodeFacts &facts, bool splines)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
@@ -310,18 +313,22 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     p.x = x;
     p.kind = e.kinds[level];
     const double t = p.mapped.t;
-    // A node that splines takes EvalSpline's segment from the same search.
-    const bool splines = node->children ? e.deep : e.spline_leaves;
     if (!(facts.bits & kGridSorted)) {
         p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
     } else {
+        // A planned call reads the chain's records without their tags: a
+        // guess comes only from a record made for this many points, whose
+        // table then covers every guess.
+        const double scale = facts.num_points == n ? facts.cell_scale : kNaN;
         p.i = CellHolds(t, x, n, facts.cell_hint)
                   ? facts.cell_hint
-                  : BracketNear(t, x, n, GuessCell(t, x, n, facts.cell_scale));
+                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, scale),
+                                     GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }
-    p.inside = n >= 2 && p.i > 0 && p.i < n;
+    // 0 < i < n with n >= 2, in one unsigned comparison (i is in 0..n).
+    p.inside = static_cast<uint32_t>(p.i - 1) < static_cast<uint32_t>(n - 1);
     if (p.inside)
         facts.cell_hint = p.i;
 }
@@ -336,7 +343,8 @@ void EvalNode(TableNode *node, const Evaluation &e, double *out, Depth at)
             FillNaN(e, out, at);
             return;
         }
-        PlaceInput(own, node, e, at.level, CurrentNodeFacts(node, e.count));
+        PlaceInput(own, node, e, at.level, CurrentNodeFacts(node, e.count),
+                   node->children ? e.deep : e.spline_leaves);
     }
     const Placement &place = e.plan ? e.plan[at.level - e.plan_level] : own;
     const int32_t n = node->num_points;
@@ -373,13 +381,15 @@ struct LeanResult {
     double slopes[R + 1]; // [0]: the node's own level; [1 + j]: level + 1 + j
 };
 
-template <int R>
+// Signs: whether some depth of the call negates (CorrectSigns); where
+// none does, the lean tree is built without the tests.
+template <int R, bool Signs>
 LeanResult<R> EvalLean(const TableNode *node, const Placement *place, LeanMode mode);
 
 // DeepSpline at an interior node: the children of the segment's window,
 // their values and derivatives gathered in the node's caches for the
 // segment's coefficients, as EvalDeepSpline does on a planned tree.
-template <int R>
+template <int R, bool Signs>
 void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &r)
 {
     const double *x = place->x;
@@ -389,7 +399,8 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
     double *vals = node->child_vals[0];
     for (int32_t p = 0; p < points; ++p) {
         const int32_t c = window[p];
-        const LeanResult<R - 1> child = EvalLean<R - 1>(&node->children[c], place + 1, LeanMode::Deep);
+        const LeanResult<R - 1> child =
+            EvalLean<R - 1, Signs>(&node->children[c], place + 1, LeanMode::Deep);
         vals[c] = child.value;
         for (int j = 0; j < R; ++j)
             node->child_derivs[j][0][c] = child.slopes[j];
@@ -406,7 +417,7 @@ void EvalLeanDeep(const TableNode *node, const Placement *place, LeanResult<R> &
 
 // Inlined: the lean tree of a call becomes one function, without a
 // call's register traffic per node.
-template <int R>
+template <int R, bool Signs>
 [[gnu::always_inline]] inline LeanResult<R> EvalLean(const TableNode *node,
                                                      const Placement *place, LeanMode mode)
 {
@@ -424,10 +435,11 @@ template <int R>
             r.slopes[0] = s.slope;
         }
     } else if (mode == LeanMode::Deep) {
-        EvalLeanDeep<R>(node, place, r);
+        EvalLeanDeep<R, Signs>(node, place, r);
     } else {
-        const LeanResult<R - 1> lo = EvalLean<R - 1>(&node->children[i - 1], place + 1, mode);
-        const LeanResult<R - 1> up = EvalLean<R - 1>(&node->children[i], place + 1, mode);
+        const LeanResult<R - 1> lo =
+            EvalLean<R - 1, Signs>(&node->children[i - 1], place + 1, mode);
+        const LeanResult<R - 1> up = EvalLean<R - 1, Signs>(&node->children[i], place + 1, mode);
         const double f = place->fraction;
         for (int j = 0; j < R; ++j)
             r.slopes[1 + j] = (up.slopes[j] - lo.slopes[j]) * f + lo.slopes[j];
@@ -435,63 +447,135 @@ template <int R>
         r.value = s.value;
         r.slopes[0] = s.slope;
     }
-    if (place->mapped.negate_slope)
-        r.slopes[0] = -r.slopes[0];
-    if (place->mapped.negate_value) {
-        r.value = -r.value;
-        for (int j = 1; j <= R; ++j)
-            r.slopes[j] = -r.slopes[j];
+    if constexpr (Signs) {
+        if (place->mapped.negate_slope)
+            r.slopes[0] = -r.slopes[0];
+        if (place->mapped.negate_value) {
+            r.value = -r.value;
+            for (int j = 1; j <= R; ++j)
+                r.slopes[j] = -r.slopes[j];
+        }
     }
     return r;
 }
 
 template <int R>
-void WriteLean(const LeanResult<R> &r, const Evaluation &e, double *out, int32_t level)
+[[gnu::always_inline]] inline void WriteLean(const LeanResult<R> &r, const Evaluation &e,
+                                             double *out, int32_t level)
 {
     out[0] = r.value;
     for (int j = 0; j <= R; ++j)
         e.derivs[0][level + j] = r.slopes[j];
 }
 
-// Takes the lean path when it applies (above); false otherwise.  plan is
-// e.plan, completed here with what every node of a depth shares.
-bool TryLean(const TableNode *node, const Evaluation &e, Placement *plan, double *out,
-             int32_t level, int32_t levels)
+// --- The call -------------------------------------------------------------
+
+// How a call evaluates, from its interpolation type.  A planned call keeps
+// them in the root's facts (NodeFacts::route), with kRouteLean when it may
+// take the lean path.
+enum RouteBit : uint32_t {
+    kRouteLookup = 1u,
+    kRouteDeep = 2u,
+    kRouteSplineLeaves = 4u,
+    kRouteLean = 8u,
+};
+
+uint32_t RouteOfType(int32_t type)
 {
-    if (e.count != 1 || levels > kLeanLevels || e.lookup)
-        return false;
-    for (int32_t j = 0; j <= levels; ++j) {
-        if (!plan[j].inside)
-            return false;
+    return (IsLookupType(type) ? kRouteLookup : 0u) | (type == DeepSpline ? kRouteDeep : 0u) |
+           (type == LastSpline || type == DeepSpline ? kRouteSplineLeaves : 0u);
+}
+
+LeanMode LeanModeOf(uint32_t route)
+{
+    return (route & kRouteDeep)           ? LeanMode::Deep
+           : (route & kRouteSplineLeaves) ? LeanMode::SplineLeaves
+                                          : LeanMode::Linear;
+}
+
+// Places every depth of a planned tree of `levels` levels below node into
+// plan[0..levels]; true when the input lies inside the grid at each.
+// deep and spline_leaves: the type's, as in Evaluation.
+[[gnu::always_inline]] inline bool PlacePlan(TableNode *node, const Evaluation &e, Placement *plan,
+                                             int32_t level, int32_t levels, bool deep,
+                                             bool spline_leaves)
+{
+    bool inside = true;
+    TableNode *chain = node;
+    for (int32_t j = 0; j <= levels; ++j, chain = chain->children) {
+        PlaceInput(plan[j], chain, e, level + j, FactsRecord(chain, e.count),
+                   j < levels ? deep : spline_leaves);
+        inside &= plan[j].inside;
     }
-    const LeanMode mode = e.deep            ? LeanMode::Deep
-                            : e.spline_leaves ? LeanMode::SplineLeaves
-                                              : LeanMode::Linear;
-    for (int32_t j = 0; j <= levels; ++j) {
+    return inside;
+}
+
+// The lean path on a planned tree of R levels below node, one dependent,
+// any type but Lookup: places every depth and, when the input lies inside
+// the grid at each, evaluates in registers and returns true.  Otherwise
+// false, and plan is left to the planned walk.  The placements are kept
+// apart from plan, which escapes to that walk, so that they too can stay
+// in registers; placing again gives the same placements (a remembered
+// cell changes only how fast the bracket is found).
+template <int R, LeanMode M>
+[[gnu::always_inline]] inline bool EvalLeanCall(TableNode *node, const Evaluation &e,
+                                                double *out, int32_t level)
+{
+    Placement plan[R + 1];
+    if (!PlacePlan(node, e, plan, level, R, M == LeanMode::Deep, M != LeanMode::Linear))
+        return false;
+    // What every node of a depth shares: the spline point of a splining
+    // depth, the interpolation fraction of an interior linear one.
+    for (int j = 0; j <= R; ++j) {
         Placement &p = plan[j];
         const double *x = p.x;
         const double t = p.mapped.t;
-        const bool leaf = j == levels;
-        if (leaf ? mode != LeanMode::Linear : mode == LeanMode::Deep)
+        const bool leaf = j == R;
+        if (leaf ? M != LeanMode::Linear : M == LeanMode::Deep)
             p.spline = SplinePointAt(x, t, p.segment);
         else if (!leaf)
             p.fraction = (t - x[p.i - 1]) / (x[p.i] - x[p.i - 1]);
     }
+    bool signs = false;
+    for (int j = 0; j <= R; ++j)
+        signs |= plan[j].mapped.negate_slope | plan[j].mapped.negate_value;
+    if (signs)
+        WriteLean(EvalLean<R, true>(node, plan, M), e, out, level);
+    else
+        WriteLean(EvalLean<R, false>(node, plan, M), e, out, level);
+    return true;
+}
+
+template <int R>
+[[gnu::always_inline]] inline bool EvalLeanMode(TableNode *node, const Evaluation &e,
+                                                double *out, int32_t level, LeanMode mode)
+{
+    switch (mode) {
+    case LeanMode::Linear:
+        return EvalLeanCall<R, LeanMode::Linear>(node, e, out, level);
+    case LeanMode::SplineLeaves:
+        return EvalLeanCall<R, LeanMode::SplineLeaves>(node, e, out, level);
+    default:
+        return EvalLeanCall<R, LeanMode::Deep>(node, e, out, level);
+    }
+}
+
+// Inlined into the call: as a call of its own, its frame cost a tenth of a
+// one-input evaluation.
+[[gnu::always_inline]] inline bool EvalLeanTree(TableNode *node, const Evaluation &e,
+                                                double *out, int32_t level, int32_t levels,
+                                                LeanMode mode)
+{
     switch (levels) {
     case 0:
-        WriteLean(EvalLean<0>(node, e.plan, mode), e, out, level);
-        break;
+        return EvalLeanMode<0>(node, e, out, level, mode);
     case 1:
-        WriteLean(EvalLean<1>(node, e.plan, mode), e, out, level);
-        break;
+        return EvalLeanMode<1>(node, e, out, level, mode);
     case 2:
-        WriteLean(EvalLean<2>(node, e.plan, mode), e, out, level);
-        break;
+        return EvalLeanMode<2>(node, e, out, level, mode);
     default:
-        WriteLean(EvalLean<3>(node, e.plan, mode), e, out, level);
-        break;
+        return EvalLeanMode<3>(node, e, out, level, mode);
     }
-    return true;
 }
 
 // node's facts when its tree is uniform (eval_facts.h), and under
@@ -511,6 +595,88 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
     return &FactsRecord(node, count);
 }
 
+// The root's facts when they hold the route of a call with this count,
+// type and depth.  leaf ends node's first-child chain of `levels` nodes.
+// Read only once that leaf has count dependents: lower_vals was made at
+// the count the tree had, so its room for the facts lies at count only
+// then (a host calling with a wrong count reads nothing past it).
+[[gnu::always_inline]] inline const NodeFacts *RouteFor(TableNode *node, const TableNode *leaf,
+                                                        int32_t count, int32_t levels,
+                                                        int32_t type)
+{
+    if (leaf->num_deps != count || !node->lower_vals)
+        return nullptr;
+    const NodeFacts &f = FactsRecord(node, count);
+    return TagMatches(f, node, count) && (f.bits & kRouted) && f.route_type == type &&
+                   f.levels == levels
+               ? &f
+               : nullptr;
+}
+
+// A call without a route: every check, the caches made on first need.  A
+// tree that can be planned gets the route of this type recorded and
+// returned, not evaluated; any other tree is evaluated node by node here,
+// and null is returned.
+[[gnu::noinline]] const NodeFacts *EvalChecked(TableNode *node, Evaluation &e, double *out,
+                                               int32_t level, int32_t levels, int32_t type,
+                                               uint32_t route)
+{
+    const bool prepared = PrepareTreeCaches(node, e.count, levels, e.deep);
+    NodeFacts *root = levels < kMaxPlanLevels
+                          ? Planned(node, e.count, levels, e.deep, prepared)
+                          : nullptr;
+    if (!root) {
+        EvalNode(node, e, out, {level, levels});
+        return nullptr;
+    }
+    const bool lean = e.count == 1 && levels <= kLeanLevels && !e.lookup;
+    root->route_type = type;
+    root->route = route | (lean ? kRouteLean : 0u);
+    root->bits |= kRouted;
+    return root;
+}
+
+// One call on node, whose first-child chain of `levels` nodes ends at
+// leaf (levels < kMaxFlatDepth).  A call whose route the root's facts hold
+// goes straight to the plan: its tree was found uniform (and under
+// DeepSpline deep-ready) at this count and type, and stays so while the
+// root's tag holds, since whatever changes the tree releases the caches on
+// its path, the root's and its facts with them.
+// range_flags() gives the call's range flags (null: skipped); it is asked
+// only where a path may set them, not on the lean path.
+template <class RangeFlagsOf>
+[[gnu::always_inline]] inline void EvalTree(TableNode *node, const TableNode *leaf, int32_t levels,
+                                            int32_t count, double *out, const double *in,
+                                            double **derivs, int32_t level, const int32_t *kinds,
+                                            int32_t type, const RangeFlagsOf &range_flags)
+{
+    Evaluation e;
+    e.count = count;
+    e.in = in;
+    e.derivs = derivs;
+    e.kinds = kinds;
+    e.flags = nullptr;
+    e.plan = nullptr;
+    e.plan_level = level;
+    const NodeFacts *facts = RouteFor(node, leaf, count, levels, type);
+    if (facts && (facts->route & kRouteLean) &&
+        EvalLeanTree(node, e, out, level, levels, LeanModeOf(facts->route)))
+        return;
+    const uint32_t route = facts ? facts->route : RouteOfType(type);
+    e.lookup = route & kRouteLookup;
+    e.deep = route & kRouteDeep;
+    e.spline_leaves = route & kRouteSplineLeaves;
+    e.flags = range_flags();
+    // A call that finds the route first takes the planned walk: the lean
+    // path gives the same results.
+    if (!facts && !EvalChecked(node, e, out, level, levels, type, route))
+        return;
+    Placement plan[kMaxPlanLevels];
+    PlacePlan(node, e, plan, level, levels, e.deep, e.spline_leaves);
+    e.plan = plan;
+    EvalNode(node, e, out, {level, levels});
+}
+
 } // namespace
 
 int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
@@ -523,48 +689,30 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
         if (!derivs[d])
             return 0;
     }
-    Evaluation e;
-    e.count = count;
-    e.in = in;
-    e.derivs = derivs;
-    e.kinds = kinds;
-    e.flags = flags;
-    e.lookup = IsLookupType(type);
-    e.deep = type == DeepSpline;
-    e.spline_leaves = type == LastSpline || type == DeepSpline;
-    e.plan = nullptr;
-    e.plan_level = level;
-    const int32_t levels = LevelsBelow(node);
+    int32_t levels;
+    const TableNode *leaf = ChainEnd(node, &levels);
     if (levels >= kMaxFlatDepth)
         return 0;
-    const bool prepared = PrepareTreeCaches(node, count, levels, e.deep);
-    Placement plan[kMaxPlanLevels];
-    NodeFacts *root_facts = levels < kMaxPlanLevels
-                                ? Planned(node, count, levels, e.deep, prepared)
-                                : nullptr;
-    if (root_facts) {
-        // The chain's records were renewed with the tree facts; what they
-        // give (a cell to try, a spacing guess) is checked by the search,
-        // so they need no tag check of their own.
-        TableNode *chain = node;
-        for (int32_t j = 0; j <= levels; ++j, chain = chain->children)
-            PlaceInput(plan[j], chain, e, level + j,
-                       j == 0 ? *root_facts : FactsRecord(chain, count));
-        e.plan = plan;
-        if (TryLean(node, e, plan, out, level, levels))
-            return 0;
-    }
-    EvalNode(node, e, out, {level, levels});
+    EvalTree(node, leaf, levels, count, out, in, derivs, level, kinds, type,
+             [flags] { return flags; });
     return 0;
 }
 
 int32_t EvaluateModel(ModelHandle *handle)
 {
-    if (!handle || !handle->model || !ModelLoaded(handle->model))
+    if (!handle || !handle->model)
         return 1;
     TableModel *model = handle->model;
-    int32_t *flags = RangeFlags(model);
-    TreeEval(&model->root, model->num_deps, model->outputs, model->inputs,
-             model->derivs, 0, model->extrap_kind, model->interPolType, flags);
+    const TableNode *leaf = LoadedChainEnd(model);
+    if (!leaf)
+        return 1;
+    const int32_t count = model->num_deps;
+    for (int32_t d = 0; d < count; ++d) {
+        if (!model->derivs[d])
+            return 1;
+    }
+    EvalTree(&model->root, leaf, model->num_inds - 1, count, model->outputs, model->inputs,
+             model->derivs, 0, model->extrap_kind, model->interPolType,
+             [model] { return RangeFlags(model); });
     return 1;
 }

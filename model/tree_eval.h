@@ -46,11 +46,19 @@
  * flag is the one the plain walk above gives (NaN as a class); only the
  * caches' contents and the cost differ.
  *   - On a grid that is non-decreasing and free of NaN (eval_facts.h) the
- *     bracket comes from the last cell, a guess from the mean spacing and
- *     an outward search instead of the scan; other grids are scanned.
+ *     bracket comes from the last cell, or from the few cells that the
+ *     grid's guess table leaves for a guess from the mean spacing, instead
+ *     of the scan; other grids are scanned.
  *   - A uniform tree (every node evaluable with its caches, all grids
  *     sorted, all nodes of a depth on one grid) is placed once per depth
  *     per call, and its nodes are not checked one by one.
+ *   - Once a call on a uniform tree has found that, the root's facts keep
+ *     it for the call's type and count (the route): a later call with both
+ *     goes to the plan after checking only that the leaf ending the root's
+ *     first-child chain has `count` dependents (before any fact is read)
+ *     and that the root's tag matches.  Whatever changes the tree through
+ *     the library releases the caches on its path, the root's facts with
+ *     them.
  *   - There, under DeepSpline, an interior node evaluates only the children
  *     that its bracketed segment's control values read, and builds only
  *     that segment's coefficients.

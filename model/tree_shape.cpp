@@ -13,13 +13,3 @@ bool LeafEvaluable(const TableNode *node, int32_t count)
     }
     return true;
 }
-
-bool ModelLoaded(const TableModel *model)
-{
-    if (model->num_inds < 1 || model->num_deps < 1 || !model->inputs ||
-        !model->outputs || !model->derivs || !model->extrap_kind)
-        return false;
-    int32_t levels;
-    const TableNode *last = ChainEnd(&model->root, &levels);
-    return levels + 1 == model->num_inds && last->num_deps == model->num_deps;
-}

@@ -62,9 +62,19 @@ inline bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
     return below == levels && last->num_deps == count;
 }
 
-// True when the model is loaded for Tarsolin_Evaluate: both counts at
-// least 1, inputs, outputs, derivs and extrap_kind made, and a tree
-// num_inds deep with num_deps dependents along its first-child chain.
-bool ModelLoaded(const TableModel *model);
+// The leaf at the end of the root's first-child chain when the model is
+// loaded for Tarsolin_Evaluate: both counts at least 1, inputs, outputs,
+// derivs and extrap_kind made, and a tree num_inds deep with num_deps
+// dependents along that chain.  Null otherwise.  Inline: every
+// evaluation asks it.
+inline const TableNode *LoadedChainEnd(const TableModel *model)
+{
+    if (model->num_inds < 1 || model->num_deps < 1 || !model->inputs ||
+        !model->outputs || !model->derivs || !model->extrap_kind)
+        return nullptr;
+    int32_t levels;
+    const TableNode *last = ChainEnd(&model->root, &levels);
+    return levels + 1 == model->num_inds && last->num_deps == model->num_deps ? last : nullptr;
+}
 
 #endif

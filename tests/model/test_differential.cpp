@@ -24,6 +24,7 @@
 #include "model/tree_eval.h"
 #include "model/tree_shape.h"
 #include "reference_eval.h"
+#include "support/flat_table.h"
 
 namespace {
 
@@ -91,29 +92,28 @@ struct Table {
     int levels = 0, deps = 0;
 };
 
-// sizes: the point counts a node's own grid is drawn with, when grids
-// are not shared and a node gets one.
-void Encode(Rng &r, Table &t, const std::vector<int> &sizes,
-            const std::vector<GridKind> &kinds, bool shared,
-            const std::vector<std::vector<double>> &grids, int depth)
+// The encoding of the node at `depth` of t, drawn in table order (grid,
+// then its values or its children).  sizes: the point counts a node's own
+// grid is drawn with, when grids are not shared and a node gets one.
+Flat DrawNode(Rng &r, Table &t, const std::vector<int> &sizes,
+              const std::vector<GridKind> &kinds, bool shared,
+              const std::vector<std::vector<double>> &grids, int depth)
 {
     std::vector<double> grid = grids[depth];
     if (!shared && depth > 0 && r.Chance(0.5))
         grid = DrawGrid(r, r.Pick(sizes), kinds[depth]);
     if (int(t.first_grids.size()) <= depth)
         t.first_grids.push_back(grid);
-    t.flat.push_back(double(grid.size()));
-    t.flat.insert(t.flat.end(), grid.begin(), grid.end());
-    const bool leaf = depth == t.levels;
-    t.flat.push_back(leaf ? t.deps : 0);
-    for (size_t k = 0; k < grid.size(); ++k) {
-        if (leaf) {
-            for (int d = 0; d < t.deps; ++d)
-                t.flat.push_back(DrawValue(r));
-        } else {
-            Encode(r, t, sizes, kinds, shared, grids, depth + 1);
-        }
+    if (depth == t.levels) {
+        std::vector<double> values(grid.size() * size_t(t.deps));
+        for (double &v : values)
+            v = DrawValue(r);
+        return support::Leaf(grid, values, t.deps);
     }
+    std::vector<Flat> children;
+    for (size_t k = 0; k < grid.size(); ++k)
+        children.push_back(DrawNode(r, t, sizes, kinds, shared, grids, depth + 1));
+    return support::Node(grid, children);
 }
 
 // 1-4 axes, 1-3 dependents, at most a few thousand leaf points; grids
@@ -137,7 +137,8 @@ Table DrawTable(Rng &r)
         kinds.push_back(kind);
         grids.push_back(DrawGrid(r, n, kind));
     }
-    Encode(r, t, sizes[dims - 1], kinds, r.Chance(0.6), grids, 0);
+    const bool shared = r.Chance(0.6);
+    t.flat = DrawNode(r, t, sizes[dims - 1], kinds, shared, grids, 0);
     return t;
 }
 

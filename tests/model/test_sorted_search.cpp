@@ -1,6 +1,6 @@
 // The searches for non-decreasing, NaN-free grids against the plain scan:
 // every grid point, its neighbouring doubles, midpoints, the ends beyond,
-// NaN and the infinities, from every starting guess.
+// NaN and the infinities, with the spacing guess and its table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +44,10 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
 {
     std::vector<std::vector<double>> grids = {
         Ascending(2, 0), Ascending(15, 0.3), Ascending(16, 0.3), Ascending(70, 0.45),
+        // Dense at one end, sparse at the other: the guess misses by many cells.
+        {-0.0, 1e-9, 2e-9, 3e-9, 4e-9, 5e-9, 6e-9, 7e-9, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89},
+        {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100.5, 100.75, 100.875, 101},
+        {-1e300, 1e300},
         {-1, -0.0, 0.0, 0.0, 0.0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
         {-INFINITY, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, INFINITY},
         std::vector<double>(20, 3.0),
@@ -54,11 +58,16 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
     grids.push_back(dup);
     for (const std::vector<double> &x : grids) {
         const int32_t n = int32_t(x.size());
+        const double scale = GuessScale(x.data(), n);
+        std::vector<int32_t> table(n + 1);
+        FillGuessTable(x.data(), n, scale, table.data());
         for (const double t : Probes(x)) {
             const int32_t want = Scan(t, x);
             ASSERT_EQ(BracketIndexSorted(t, x.data(), n), want) << "t " << t << " n " << n;
-            for (int32_t g = 0; g < n; ++g)
-                ASSERT_EQ(BracketNear(t, x.data(), n, g), want) << "t " << t << " guess " << g;
+            ASSERT_EQ(BracketFromGuess(t, x.data(), n, GuessCell(t, x.data(), n, scale),
+                                       table.data()),
+                      want)
+                << "t " << t << " n " << n;
             if (want > 0 && want < n) {
                 ASSERT_EQ(SegmentOfBracketSorted(t, x.data(), want), SplineSegment(t, x.data(), n))
                     << "t " << t;

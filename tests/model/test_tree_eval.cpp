@@ -571,6 +571,33 @@ TEST(IncompleteTree, RootThatDoesNotMatchTheCallIsNaN)
     EXPECT_TRUE(NearUlps(6, t.out[1], 1));
 }
 
+// Once calls at the tree's count have made its caches and facts (and the
+// fast road that skips the per-node checks), a call at a far larger count
+// must still find the mismatch before it reads anything sized by the old
+// count, and leave the tree as it was.
+TEST(IncompleteTree, CountAboveTheTreesAfterFastCallsIsNaN)
+{
+    HandTree t;
+    TableNode *c = HandInterior(&t.root);
+    HandLeaf(&c[0], 1);
+    HandLeaf(&c[1], 1);
+    for (int k = 0; k < 3; ++k)
+        t.Eval({0.25, 0.5}, NoSpline, 1);
+    const double good = t.out[0];
+    constexpr int32_t kWide = 64; // far past lower_vals's room at count 1
+    std::vector<double> out(kWide, -7), store(kWide * 2, -7);
+    std::vector<double *> rows(kWide);
+    for (int32_t d = 0; d < kWide; ++d)
+        rows[d] = &store[2 * d];
+    const double in[2] = {0.25, 0.5};
+    EXPECT_EQ(0, TreeEval(&t.root, kWide, out.data(), in, rows.data(), 0, t.kinds, NoSpline,
+                          t.flags));
+    for (int32_t d = 0; d < kWide; ++d)
+        EXPECT_TRUE(std::isnan(out[d]) && std::isnan(rows[d][0]) && std::isnan(rows[d][1]));
+    t.Eval({0.25, 0.5}, NoSpline, 1);
+    EXPECT_TRUE(SameDouble(good, t.out[0]));
+}
+
 TEST(IncompleteTree, NullArgumentsDoNothing)
 {
     Model model(TwoByTwo());
