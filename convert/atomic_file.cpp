@@ -4,10 +4,12 @@
  */
 #include "convert/atomic_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
+#include <stdint.h>
+#include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -15,6 +17,9 @@
 #include <atomic>
 
 namespace {
+
+// As many links as the kernel follows in one path before ELOOP.
+constexpr int kMaxLinks = 40;
 
 // The directory part of path with its trailing slash ("" for a bare name),
 // where the temporary file must go: rename replaces atomically only within
@@ -25,35 +30,140 @@ std::string DirectoryOf(const std::string &path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string BaseNameOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write to path reaches: path itself, or where its chain of
+// symbolic links ends, whether or not a file is there yet.  False on a
+// loop or an unreadable link.
+bool FollowLinks(const char *path, std::string *target)
+{
+    std::string at = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        char link[4096];
+        const ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+        if (n <= 0)
+            return false;
+        link[n] = '\0';
+        at = link[0] == '/' ? std::string(link) : DirectoryOf(at) + link;
+    }
+    return false;
+}
+
+uint64_t NameHash(const std::string &name)
+{
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : name)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// Every temporary file of one target begins with this, in the target's
+// directory: the target's name (shortened, so that the whole name stays
+// within NAME_MAX) and a hash of all of it.  So a write can find the
+// temporaries that earlier writes to the same target left behind.
+std::string TemporaryPrefix(const std::string &target)
+{
+    const std::string base = BaseNameOf(target);
+    char hash[24];
+    snprintf(hash, sizeof hash, "%016llx",
+             static_cast<unsigned long long>(NameHash(base)));
+    return "." + base.substr(0, 96) + "." + hash + ".tarsolin-";
+}
+
 // A name that no other call, thread or process uses at the same time: the
 // process id, a per-process counter and the clock.  O_EXCL catches the
 // rest; the caller retries.
-std::string TemporaryName(const std::string &directory)
+std::string TemporaryName(const std::string &directory, const std::string &prefix)
 {
     static std::atomic<unsigned long> counter{0};
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char name[96];
-    snprintf(name, sizeof name, ".tarsolin-%ld-%lu-%lx.tmp",
+    char unique[64];
+    snprintf(unique, sizeof unique, "%ld-%lu-%lx.tmp",
              static_cast<long>(getpid()), counter.fetch_add(1),
              static_cast<unsigned long>(now.tv_nsec));
-    return directory + name;
+    return directory + prefix + unique;
 }
 
-// Creates the temporary file.  A new file is created with mode 0666, which
-// the kernel reduces by the umask exactly as for fopen(path, "w"); reading
-// the umask instead would need umask(), which changes it for every thread
-// of the host for a moment.
-int CreateTemporary(const std::string &directory, std::string *name)
+bool SameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A temporary is in use exactly while its writer holds an exclusive flock
+// on it; the kernel drops the lock when the writer closes it or dies.  So
+// a temporary whose lock can be taken was left by a killed process, and
+// is removed (under the lock, and only if the name still names the file
+// that was locked).
+void RemoveIfAbandoned(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat locked, named;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &locked) == 0 &&
+        lstat(path.c_str(), &named) == 0 && SameFile(locked, named))
+        unlink(path.c_str());
+    close(fd);
+}
+
+void RemoveAbandonedTemporaries(const std::string &directory, const std::string &prefix)
+{
+    DIR *dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            RemoveIfAbandoned(directory + entry->d_name);
+    }
+    closedir(dir);
+}
+
+// Creates and locks a temporary file.  A new file is created with mode
+// 0666, which the kernel reduces by the umask exactly as for
+// fopen(path, "w"); reading the umask instead would need umask(), which
+// changes it for every thread of the host for a moment.  Between the
+// create and the lock another writer may take the file for abandoned and
+// remove it; the name is then checked and a fresh one taken.
+int CreateTemporary(const std::string &directory, const std::string &prefix,
+                    std::string *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = TemporaryName(directory);
+        *name = TemporaryName(directory, prefix);
         const int fd = open(name->c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        struct stat created, named;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &created) == 0 &&
+            lstat(name->c_str(), &named) == 0 && SameFile(created, named))
             return fd;
+        close(fd);
     }
     return -1;
+}
+
+// The replacement takes the old file's owner and group where this process
+// may set them (a process may always keep its own uid and give a group it
+// belongs to), then its permission bits; chown first, since it clears the
+// set-id bits.
+void KeepOwnerAndMode(int fd, const struct stat &old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid); // else the writer's
+    fchmod(fd, old.st_mode & 0777);
 }
 
 // fopen(path, "w") on an existing regular file needs write permission on
@@ -75,36 +185,43 @@ bool AtomicFile::Open(const char *path)
 {
     if (stream_ != nullptr || path == nullptr || *path == '\0')
         return false;
+    if (!FollowLinks(path, &target_))
+        return false;
     struct stat existing;
-    const bool exists = stat(path, &existing) == 0;
+    const bool exists = stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         return false;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        stream_ = fopen(path, "w"); // a device or FIFO: written in place
-        return stream_ != nullptr;
-    }
+    if (exists && !S_ISREG(existing.st_mode))
+        return OpenInPlace(); // a device or FIFO
+    if (exists && !IsWritable(target_.c_str()))
+        return false;
 
-    target_ = path;
-    if (exists) {
-        char resolved[PATH_MAX];
-        if (!IsWritable(path) || realpath(path, resolved) == nullptr)
-            return false;
-        target_ = resolved; // through a symbolic link to the file itself
-    }
-    const int fd = CreateTemporary(DirectoryOf(target_), &temporary_);
+    const std::string directory = DirectoryOf(target_);
+    const std::string prefix = TemporaryPrefix(target_);
+    RemoveAbandonedTemporaries(directory, prefix);
+    const int fd = CreateTemporary(directory, prefix, &temporary_);
     if (fd < 0) {
         temporary_.clear();
-        return false;
+        // No file can be made beside it (a read-only directory): an
+        // existing file is rewritten where it is, as fopen would.
+        return exists && OpenInPlace();
     }
     if (exists)
-        fchmod(fd, existing.st_mode & 0777);
-    stream_ = fdopen(fd, "w");
+        KeepOwnerAndMode(fd, existing);
+    lock_ = dup(fd);
+    stream_ = lock_ < 0 ? nullptr : fdopen(fd, "w");
     if (stream_ == nullptr) {
         close(fd);
         Discard();
         return false;
     }
     return true;
+}
+
+bool AtomicFile::OpenInPlace()
+{
+    stream_ = fopen(target_.c_str(), "w");
+    return stream_ != nullptr;
 }
 
 bool AtomicFile::Commit()
@@ -123,14 +240,20 @@ bool AtomicFile::Commit()
     return ok;
 }
 
+// The temporary is removed while the lock is still held, so that no other
+// writer takes it for abandoned in between.
 void AtomicFile::Discard()
 {
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
     if (stream_ != nullptr) {
         fclose(stream_);
         stream_ = nullptr;
     }
-    if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
+    if (lock_ >= 0) {
+        close(lock_);
+        lock_ = -1;
     }
 }

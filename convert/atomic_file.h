@@ -15,14 +15,21 @@
  * over the target only after everything was written, flushed and closed
  * without error.  So a failed write (disk full, file size limit, I/O
  * error) leaves the previous file, if any, as it was, and leaves no partial
- * file.  The new file gets the mode fopen(path, "w") would give it: the
- * existing file's permission bits, or 0666 less the umask for a new one.
- * A symbolic link to a regular file is followed: the file it names is
- * replaced and the link stays.
+ * file.  The replacement keeps what the old file had: its permission bits,
+ * and its owner and group where the process may set them (a new file gets
+ * 0666 less the umask and the writer's owner, as from fopen(path, "w")).
+ * A symbolic link is followed, also to a target that does not exist yet:
+ * the file it names is written and the link stays.
  *
- * A path that names an existing file of another kind (a device such as
- * /dev/null or /dev/full, a FIFO) cannot be replaced; it is opened and
- * written directly, and Commit() still reports every write or close error.
+ * The temporary's name begins with the target's name (TemporaryPrefix),
+ * and the writer holds a lock on it until it is renamed or removed; every
+ * Open removes the unlocked temporaries of its target, which only a killed
+ * process leaves behind.
+ *
+ * Written in place instead, with Commit() still reporting every write or
+ * close error: an existing file of another kind (a device such as
+ * /dev/null or /dev/full, a FIFO), and an existing writable file beside
+ * which no temporary can be made (a read-only directory), as fopen would.
  *
  * Destroying an AtomicFile that was not committed closes the stream and
  * removes the temporary file.
@@ -55,11 +62,13 @@ public:
     bool Commit();
 
 private:
+    bool OpenInPlace();
     void Discard();
 
     FILE *stream_ = nullptr;
     std::string target_;    // the file that Commit() replaces
-    std::string temporary_; // empty when writing the target directly
+    std::string temporary_; // empty when writing the target in place
+    int lock_ = -1;         // holds the temporary's lock past fclose
 };
 
 #endif

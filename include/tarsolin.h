@@ -205,6 +205,17 @@ enum {
 #define TARSOLIN_MAX_AXIS_POINTS 715827883
 #define TARSOLIN_MAX_LEVELS 1000
 
+/*
+ * Stack: a thread of TARSOLIN_STACK_SIZE bytes of stack loads, evaluates
+ * (under any type), releases and converts (either way, column mode
+ * included) the deepest table, TARSOLIN_MAX_LEVELS levels.  Evaluation
+ * needs the most, about 370 bytes per level (368 KiB in all; the load 84
+ * KiB, the conversions up to 240 KiB; optimised x86-64 builds); the rest
+ * leaves room for the host's frames and its thread-local storage.
+ * Shallower tables need proportionally less.
+ */
+#define TARSOLIN_STACK_SIZE (448 * 1024)
+
 /* Range-flag bits in EvalWorkspace.range_flags. */
 enum { TARSOLIN_BELOW_GRID = 1, TARSOLIN_ABOVE_GRID = 2 };
 

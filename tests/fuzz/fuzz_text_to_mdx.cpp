@@ -8,6 +8,12 @@
  * rule; the conversion writes into a scratch directory, and a file it
  * wrote is read back by the MDX-to-text conversion, plainly and in column
  * mode, so that written files are fuzzed on the way back too.
+ *
+ * The oracle (round_trip.h): a text converted with 0 is a table the MDX
+ * file can hold, and comes back plainly as that table; a text that is one
+ * converts with 0; a failed conversion leaves its output as it was.
+ * corpus/text_to_mdx/read_back_* are texts the conversion once wrote
+ * files for that did not read back.
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -20,6 +26,7 @@
 #include "convert/mdx_to_text.h"
 #include "convert/text_to_mdx.h"
 #include "fuzz_scratch.h"
+#include "round_trip.h"
 #include "tarsolin.h"
 #include "support/conversions.h"
 
@@ -56,12 +63,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CheckPrepare(text, c);
 
     const std::string mdx = ScratchFile("table.mdx");
+    const std::string back = ScratchFile("back.tab");
+    round_trip::WriteAll(mdx, round_trip::kUntouched);
     const int result = support::TextToMdxFile(text.c_str(), mdx.c_str());
-    if (result == 0) {
-        const std::string back = ScratchFile("back.tab");
-        support::MdxToTextFile(mdx.c_str(), back.c_str(), -1);
-        if (support::kHasColumnMode)
-            support::MdxToTextFile(mdx.c_str(), back.c_str(), 1 + c % 3);
+    round_trip::CheckUntouchedUnlessWritten(result, mdx);
+
+    round_trip::Table table;
+    const bool readable = round_trip::ReadStatement(text, &table);
+    const bool holdable = readable && table.uniform && round_trip::Model(table.flat).Loaded();
+    round_trip::Check(holdable == (result == 0),
+                      holdable ? "a table the MDX file holds was refused"
+                               : "a table the MDX file cannot hold was converted");
+    if (result != 0)
+        return 0;
+    round_trip::WriteAll(back, round_trip::kUntouched);
+    round_trip::Check(support::MdxToTextFile(mdx.c_str(), back.c_str(), -1) == 0,
+                      "the MDX file written does not convert back");
+    round_trip::CheckStatementFile(back, &table);
+    if (support::kHasColumnMode) {
+        round_trip::WriteAll(back, round_trip::kUntouched);
+        const int columns = support::MdxToTextFile(mdx.c_str(), back.c_str(), 1 + c % 3);
+        round_trip::CheckUntouchedUnlessWritten(columns, back);
+        if (columns == 0)
+            round_trip::CheckStatementFile(back, nullptr);
     }
     return 0;
 }

@@ -9,23 +9,14 @@
 
 #include <string>
 
+#include "support/file_text.h"
+
 namespace {
 
 using ConvertFn = int (*)(const char *, const char *);
 using PrepFn = int (*)(char *, char);
 
-std::string ReadAll(const std::string &path)
-{
-    std::string text;
-    if (FILE *f = fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        fclose(f);
-    }
-    return text;
-}
+using support::ReadAll;
 
 class TextConversionHost : public ::testing::TestWithParam<const char *> {
 protected:
