@@ -26,95 +26,9 @@
 
 #include "host_conversions.h"
 #include "host_library.h"
+#include "support/alloc_window.h"
 #include "support/file_text.h"
 #include "tarsolin.h"
-
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-
-namespace failing {
-
-enum class Mode { Once, From };
-
-bool active = false; // a window is open
-long calls = 0;      // allocation calls in the window
-long live = 0;       // allocations made in the window and not yet freed
-long fail_at = -1;   // the call to fail (-1: none)
-Mode mode = Mode::Once;
-
-bool Admit()
-{
-    if (!active)
-        return true;
-    const long index = calls++;
-    return fail_at < 0 || (mode == Mode::Once ? index != fail_at : index < fail_at);
-}
-
-void Made(void *p)
-{
-    if (active && p)
-        ++live;
-}
-
-// Runs op in a window that fails call n (n < 0: none) in mode m; returns
-// the allocation calls it made.
-long Run(const std::function<void()> &op, long n, Mode m)
-{
-    calls = 0;
-    live = 0;
-    fail_at = n;
-    mode = m;
-    active = true;
-    op();
-    active = false;
-    fail_at = -1;
-    return calls;
-}
-
-} // namespace failing
-
-extern "C" {
-
-void *malloc(size_t n)
-{
-    if (!failing::Admit())
-        return nullptr;
-    void *p = __libc_malloc(n);
-    failing::Made(p);
-    return p;
-}
-
-void *calloc(size_t n, size_t size)
-{
-    if (!failing::Admit())
-        return nullptr;
-    void *p = __libc_calloc(n, size);
-    failing::Made(p);
-    return p;
-}
-
-void *realloc(void *old, size_t n)
-{
-    if (!failing::Admit())
-        return nullptr;
-    void *p = __libc_realloc(old, n);
-    if (!old)
-        failing::Made(p);
-    return p;
-}
-
-void free(void *p)
-{
-    if (failing::active && p)
-        --failing::live;
-    __libc_free(p);
-}
-
-} // extern "C"
 
 namespace {
 
@@ -146,10 +60,11 @@ private:
 
 constexpr char kOld[] = "the file as it was\n";
 
-long QuietRun(const std::function<void()> &op, long n, failing::Mode m)
+long QuietRun(const std::function<void()> &op, long n, alloc_window::Mode m)
 {
     QuietStdout quiet;
-    return failing::Run(op, n, m);
+    alloc_window::live = 0;
+    return alloc_window::Run(op, n, m);
 }
 
 // Runs op failing each allocation n in turn, once and from n on, until it
@@ -160,16 +75,16 @@ void ForEveryFailure(const std::function<void()> &op, const std::function<void()
                      const std::function<void()> &reset = [] {})
 {
     reset();
-    const long needed = QuietRun(op, -1, failing::Mode::Once);
+    const long needed = QuietRun(op, -1, alloc_window::Mode::Once);
     ASSERT_GT(needed, 0);
     long runs = 0;
-    for (failing::Mode m : {failing::Mode::Once, failing::Mode::From}) {
+    for (alloc_window::Mode m : {alloc_window::Mode::Once, alloc_window::Mode::From}) {
         for (long n = 0;; ++n, ++runs) {
             SCOPED_TRACE(testing::Message()
-                         << (m == failing::Mode::Once ? "failing call " : "failing from call ") << n);
+                         << (m == alloc_window::Mode::Once ? "failing call " : "failing from call ") << n);
             reset();
             const long made = QuietRun(op, n, m);
-            EXPECT_EQ(failing::live, 0) << "left allocated";
+            EXPECT_EQ(alloc_window::live, 0) << "left allocated";
             check();
             if (made <= n || testing::Test::HasFatalFailure())
                 break;
@@ -239,7 +154,7 @@ TEST_P(AllocFailure, KeywordLoadLinkAndEvaluation)
             }
             result = api().FreeModel(&h) == 1 ? result : -1;
         };
-        failing::Run(op, -1, failing::Mode::Once);
+        alloc_window::Run(op, -1, alloc_window::Mode::Once);
         ASSERT_TRUE(linked);
         const double want = value;
         ForEveryFailure(op, [&] {
@@ -308,7 +223,7 @@ TEST_P(AllocFailure, ParameterCodeBuildAndEvaluation)
         ModelHandle h{model, nullptr, nullptr, nullptr};
         codes_right = api().FreeModel(&h) == 1 && codes_right;
     };
-    failing::Run(op, -1, failing::Mode::Once);
+    alloc_window::Run(op, -1, alloc_window::Mode::Once);
     ASSERT_TRUE(all_accepted && codes_right);
     const double want = value;
     ForEveryFailure(op, [&] {
@@ -346,7 +261,7 @@ TEST_P(AllocFailure, Conversions)
         int result = -1;
         auto op = [&] { result = c.convert(); };
         ASSERT_TRUE(support::WriteAll(c.output, kOld));
-        failing::Run(op, -1, failing::Mode::Once);
+        alloc_window::Run(op, -1, alloc_window::Mode::Once);
         ASSERT_EQ(result, 0);
         const std::string complete = ReadAll(c.output);
         ASSERT_NE(complete, kOld);

@@ -20,92 +20,9 @@
 #include <vector>
 
 #include "host_library.h"
+#include "support/alloc_window.h"
 #include "support/flat_table.h"
 #include "tarsolin.h"
-
-extern "C" {
-void *__libc_malloc(size_t);
-void *__libc_calloc(size_t, size_t);
-void *__libc_realloc(void *, size_t);
-void __libc_free(void *);
-}
-
-namespace counter {
-
-bool active = false;  // a counting window is open
-long calls = 0;       // allocation calls in the window
-long live = 0;        // successful allocations minus frees, across windows
-long fail_from = -1;  // calls with this index and above fail (-1: none)
-
-// One allocation call in a window: false when it is to fail.
-bool Admit()
-{
-    if (!active)
-        return true;
-    const long index = calls++;
-    return fail_from < 0 || index < fail_from;
-}
-
-void Made(void *p)
-{
-    if (active && p)
-        ++live;
-}
-
-// Runs f in a window (failing from call fail, if fail >= 0) and returns
-// the number of allocation calls it made.
-template <class F>
-long Count(F f, long fail = -1)
-{
-    calls = 0;
-    fail_from = fail;
-    active = true;
-    f();
-    active = false;
-    fail_from = -1;
-    return calls;
-}
-
-} // namespace counter
-
-extern "C" {
-
-void *malloc(size_t n)
-{
-    if (!counter::Admit())
-        return nullptr;
-    void *p = __libc_malloc(n);
-    counter::Made(p);
-    return p;
-}
-
-void *calloc(size_t n, size_t size)
-{
-    if (!counter::Admit())
-        return nullptr;
-    void *p = __libc_calloc(n, size);
-    counter::Made(p);
-    return p;
-}
-
-void *realloc(void *old, size_t n)
-{
-    if (!counter::Admit())
-        return nullptr;
-    void *p = __libc_realloc(old, n);
-    if (!old)
-        counter::Made(p);
-    return p;
-}
-
-void free(void *p)
-{
-    if (counter::active && p)
-        --counter::live;
-    __libc_free(p);
-}
-
-} // extern "C"
 
 namespace {
 
@@ -157,14 +74,14 @@ std::vector<std::string> Types(const Build &b)
 }
 
 // A model on the keyword road, every library call of its life in a
-// counting window, so that counter::live tells what it still holds.
+// counting window, so that alloc_window::live tells what it still holds.
 class HostModel {
 public:
     HostModel(const host::ModelApi &api, Flat flat, int dims, const char *kind,
               const std::string &type)
         : api_(api), flat_(std::move(flat)), dims_(dims)
     {
-        counter::Count([&] {
+        alloc_window::Run([&] {
             api_.CreateModel(nullptr, nullptr, &h_, nullptr, nullptr);
             api_.CreateModel("table", flat_.data(), &h_, nullptr, nullptr);
             for (int i = 0; i < dims_; ++i)
@@ -176,7 +93,7 @@ public:
     }
     ~HostModel()
     {
-        counter::Count([&] { api_.FreeModel(&h_); });
+        alloc_window::Run([&] { api_.FreeModel(&h_); });
     }
     HostModel(const HostModel &) = delete;
     HostModel &operator=(const HostModel &) = delete;
@@ -193,7 +110,7 @@ public:
             h_.inputs[i] = in[i];
         for (int d = 0; d < 2; ++d)
             std::fill(h_.derivs[d], h_.derivs[d] + dims_, 0.0);
-        return counter::Count([&] { api_.Evaluate(&h_); }, fail);
+        return alloc_window::Run([&] { api_.Evaluate(&h_); }, fail);
     }
     std::vector<double> Results() const
     {
@@ -244,8 +161,8 @@ TEST_P(NoAlloc, EvaluationAllocatesNothingAfterTheFirst)
                     }
                     EXPECT_EQ(0, calls);
                 }
-                EXPECT_EQ(0, counter::live);
-                counter::live = 0;
+                EXPECT_EQ(0, alloc_window::live);
+                alloc_window::live = 0;
             }
         }
     }
@@ -307,8 +224,8 @@ TEST_P(NoAlloc, FailedCacheAllocationIsNaNAndLeavesNoHalfCache)
                                              want.size() * sizeof(double)));
                     EXPECT_EQ(0, m.Evaluate(in));
                 }
-                EXPECT_EQ(0, counter::live);
-                counter::live = 0;
+                EXPECT_EQ(0, alloc_window::live);
+                alloc_window::live = 0;
             }
         }
     }
