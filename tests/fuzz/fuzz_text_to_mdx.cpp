@@ -7,7 +7,8 @@
  * host).  pwl_prep_strtok works on a copy and is checked against its own
  * rule; the conversion writes into a scratch directory, and a file it
  * wrote is read back by the MDX-to-text conversion, plainly and in column
- * mode, so that written files are fuzzed on the way back too.
+ * mode, so that written files are fuzzed on the way back too (column
+ * mode only where the grid it assembles stays small; see below).
  *
  * The oracle (round_trip.h): a text converted with 0 is a table the MDX
  * file can hold, and comes back plainly as that table; a text that is one
@@ -51,6 +52,30 @@ void CheckPrepare(const std::string &text, char c)
         abort();
 }
 
+// Column mode on the written file assembles a grid over its first
+// `columns` channels.  A channel within the table's inputs has that
+// level's points; one past them is an output, with up to one distinct
+// value per row, so the grid can grow as rows^columns (a 62-point table
+// read with 3 columns gives 238,328 points).  Such files are read back
+// plainly only, which keeps every execution cheap; fuzz_mdx_to_text runs
+// column mode on any file.
+constexpr size_t kColumnGridBudget = 4096;
+
+bool ColumnGridIsSmall(const round_trip::Table &table, int columns)
+{
+    size_t rows = 1;
+    for (size_t points : table.level_points)
+        rows *= points;
+    size_t bound = 1;
+    for (int c = 0; c < columns; ++c) {
+        const size_t level = static_cast<size_t>(c);
+        bound *= level < table.level_points.size() ? table.level_points[level] : rows;
+        if (bound > kColumnGridBudget)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -80,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     round_trip::Check(support::MdxToTextFile(mdx.c_str(), back.c_str(), -1) == 0,
                       "the MDX file written does not convert back");
     round_trip::CheckStatementFile(back, &table);
-    if (support::kHasColumnMode) {
+    const int columns = 1 + c % 3; // -1 to 3: the refusals too
+    if (support::kHasColumnMode && ColumnGridIsSmall(table, columns)) {
         round_trip::WriteAll(back, round_trip::kUntouched);
-        const int columns = support::MdxToTextFile(mdx.c_str(), back.c_str(), 1 + c % 3);
-        round_trip::CheckUntouchedUnlessWritten(columns, back);
-        if (columns == 0)
+        const int result_columns = support::MdxToTextFile(mdx.c_str(), back.c_str(), columns);
+        round_trip::CheckUntouchedUnlessWritten(result_columns, back);
+        if (result_columns == 0)
             round_trip::CheckStatementFile(back, nullptr);
     }
     return 0;

@@ -75,6 +75,7 @@ inline void WriteAll(const std::string &path, const std::string &text)
 struct Table {
     std::vector<double> flat;
     bool uniform = true;
+    std::vector<size_t> level_points; // points of the first node of each level
 };
 
 class StatementReader {
@@ -101,7 +102,11 @@ public:
     bool Read(Table *table)
     {
         table_ = table;
-        return Node(0);
+        if (!Node(0))
+            return false;
+        for (const Shape &shape : shapes_)
+            table->level_points.push_back(shape.grid.size());
+        return true;
     }
 
 private:
