@@ -59,7 +59,7 @@ void CheckPrepare(const std::string &text, char c)
 // read with 3 columns gives 238,328 points).  Such files are read back
 // plainly only, which keeps every execution cheap; fuzz_mdx_to_text runs
 // column mode on any file.
-constexpr size_t kColumnGridBudget = 4096;
+constexpr size_t kColumnGridBudget = 256;
 
 bool ColumnGridIsSmall(const round_trip::Table &table, int columns)
 {
