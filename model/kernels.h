@@ -247,10 +247,25 @@ constexpr int32_t kCountedStretch = 4;
     // nothing.  Near the grid's end, and on a longer stretch, bisection.
     const int32_t begin = first[g], end = first[g + 1];
     if (end - begin <= kCountedStretch && begin <= n - kCountedStretch) {
+#if defined(__SSE2__)
+        static_assert(kCountedStretch == 4, "two pairs of points are counted");
+        // Each lane of a not-less comparison is all ones (-1 as an
+        // integer) where !(t < x[k]): the sum of the four lanes is minus
+        // the count.
+        const __m128d tv = _mm_set1_pd(t);
+        const __m128i first_pair =
+            _mm_castpd_si128(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + begin)));
+        const __m128i second_pair =
+            _mm_castpd_si128(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + begin + 2)));
+        const __m128i pairs = _mm_add_epi64(first_pair, second_pair);
+        const __m128i sum = _mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs));
+        return begin - _mm_cvtsi128_si32(sum);
+#else
         int32_t i = begin;
         for (int32_t j = 0; j < kCountedStretch; ++j)
             i += static_cast<int32_t>(!(t < x[begin + j]));
         return i;
+#endif
     }
     return Bisect<Stop::Below>(t, x, begin, end);
 }
