@@ -325,8 +325,7 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
         const double scale = facts.num_points == n ? facts.cell_scale : kNaN;
         p.i = CellHolds(t, x, n, facts.cell_hint)
                   ? facts.cell_hint
-                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, scale),
-                                     GuessTable(node, e.count));
+                  : BracketGuessed(t, x, n, scale, GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }

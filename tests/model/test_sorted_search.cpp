@@ -68,6 +68,8 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
                                        table.data()),
                       want)
                 << "t " << t << " n " << n;
+            ASSERT_EQ(BracketGuessed(t, x.data(), n, scale, table.data()), want)
+                << "t " << t << " n " << n;
             if (want > 0 && want < n) {
                 ASSERT_EQ(SegmentOfBracketSorted(t, x.data(), want), SplineSegment(t, x.data(), n))
                     << "t " << t;
