@@ -303,10 +303,14 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 // LastSpline or DeepSpline, an interior node under DeepSpline): it then
 // takes EvalSpline's segment from the same search.  maps false: the input
 // is placed as it is, the mapping skipped (exact where the kind does not
-// move inputs, or for an input inside the grid).
+// move inputs, or for an input inside the grid).  planned: node lies on
+// the first-child chain of a planned tree, all of whose grids were found
+// sorted (and the chain's records renewed) when it was found uniform, so
+// that the record's order bit need not be read.
 [[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
                                               const Evaluation &e, int32_t level,
-                                              NodeFacts &facts, bool splines, bool maps = true)
+                                              NodeFacts &facts, bool splines, bool maps = true,
+                                              bool planned = false)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
@@ -316,7 +320,7 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
     p.x = x;
     p.kind = e.kinds[level];
     const double t = p.mapped.t;
-    if (!(facts.bits & kGridSorted)) {
+    if (!planned && !(facts.bits & kGridSorted)) {
         p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
     } else {
         // A planned call reads the chain's records without their tags: a
@@ -516,7 +520,7 @@ uint32_t LeanEntryOf(int32_t levels, uint32_t route)
     TableNode *chain = node;
     for (int32_t j = 0; j <= levels; ++j, chain = chain->children) {
         PlaceInput(plan[j], chain, e, level + j, FactsRecord(chain, e.count),
-                   j < levels ? deep : spline_leaves, maps);
+                   j < levels ? deep : spline_leaves, maps, true);
         inside &= plan[j].inside;
     }
     return inside;
@@ -762,7 +766,7 @@ namespace {
 // where an input lies outside after mapping, or no kind moves, the planned
 // walk does.  Returns EvaluateModel's result.
 template <int R, LeanMode M, bool Maps>
-[[gnu::noinline]] int32_t EvalModelLean(TableModel *model, const NodeFacts *facts)
+[[gnu::noinline]] int32_t EvalModelLean(TableModel *model)
 {
     const int32_t *kinds = model->extrap_kind;
     Evaluation e;
@@ -775,13 +779,14 @@ template <int R, LeanMode M, bool Maps>
     if constexpr (!Maps) {
         for (int j = 0; j <= R; ++j) {
             if (MovesInputs(kinds[j]))
-                return EvalModelLean<R, M, true>(model, facts);
+                return EvalModelLean<R, M, true>(model);
         }
     }
-    return EvalModelUnlean(model, facts);
+    // The route's record, found again rather than kept across the call.
+    return EvalModelUnlean(model, &FactsRecord(&model->root, 1));
 }
 
-using ModelLeanEntry = int32_t (*)(TableModel *, const NodeFacts *);
+using ModelLeanEntry = int32_t (*)(TableModel *);
 
 // EvalModelLean by levels below the root and lean mode (levels * 3 +
 // mode, LeanEntryOf), the entries that place unmapped.
@@ -813,7 +818,7 @@ int32_t EvaluateModel(ModelHandle *handle)
     if (lean) {
         if (!model->derivs[0])
             return 1;
-        return kModelLean[lean - 1](model, facts);
+        return kModelLean[lean - 1](model);
     }
     return EvalModelUnlean(model, facts);
 }
