@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "model/eval_facts.h"
 #include "model/extrapolation.h"
@@ -526,6 +527,23 @@ uint32_t LeanEntryOf(int32_t levels, uint32_t route)
     return inside;
 }
 
+// PlacePlan for a lean call, its R + 1 placements written out one after
+// the other so that they stay in registers (the compiler leaves the loop
+// of more than one rolled, the placements then in a frame).
+template <int R, LeanMode M, bool Maps, int... J>
+[[gnu::always_inline]] inline bool PlaceLean(TableNode *node, const Evaluation &e,
+                                             Placement *plan, int32_t level,
+                                             std::integer_sequence<int, J...>)
+{
+    bool inside = true;
+    TableNode *chain = node;
+    ((PlaceInput(plan[J], chain, e, level + J, FactsRecord(chain, e.count),
+                 J < R ? M == LeanMode::Deep : M != LeanMode::Linear, Maps, true),
+      inside &= plan[J].inside, chain = chain->children),
+     ...);
+    return inside;
+}
+
 // The lean path on a planned tree of R levels below node, one dependent,
 // any type but Lookup: places every depth and, when the input lies inside
 // the grid at each, evaluates in registers and returns true.  Otherwise
@@ -539,7 +557,7 @@ template <int R, LeanMode M, bool Maps = true>
                                                 double *out, int32_t level)
 {
     Placement plan[R + 1];
-    if (!PlacePlan(node, e, plan, level, R, M == LeanMode::Deep, M != LeanMode::Linear, Maps))
+    if (!PlaceLean<R, M, Maps>(node, e, plan, level, std::make_integer_sequence<int, R + 1>()))
         return false;
     // What every node of a depth shares: the spline point of a splining
     // depth, the interpolation fraction of an interior linear one.
