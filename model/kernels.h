@@ -192,6 +192,41 @@ inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
 #endif
 }
 
+// The bracket of t where it is `hint` or a neighbouring cell, else 0: the
+// three cells that the four points x[from .. from + 3] bound, from =
+// hint - 2, where 0 <= from <= n - 4 (else 0: the cells at the grid's ends
+// have no window).
+// Exact on a non-decreasing grid: the points not above t then come first,
+// and the bracket is from plus their count where that is 1, 2 or 3 (NaN
+// and t beyond the four points count 0 or 4).  A walk that steps about a
+// cell at a time leaves the remembered cell as often as not, which makes
+// CellHolds's branch a coin toss for the predictor; it seldom leaves the
+// three.
+[[gnu::always_inline]] inline int32_t BracketNearCell(double t, const double *x, int32_t n,
+                                                      int32_t hint)
+{
+    const int32_t from = hint - 2;
+    if (!(from >= 0 && from <= n - 4))
+        return 0;
+#if defined(__SSE2__)
+    // Bit k of the mask: !(t < x[from + k]), the ordered comparisons of
+    // the scalar operators.  Only the masks 1, 3 and 7 count 1 to 3
+    // leading points.
+    static constexpr int8_t kCount[16] = {0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
+    const __m128d tv = _mm_set1_pd(t);
+    const int first_pair = _mm_movemask_pd(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from)));
+    const int second_pair = _mm_movemask_pd(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from + 2)));
+    const int32_t count = kCount[first_pair | second_pair << 2];
+#else
+    int32_t count = 0;
+    for (int32_t k = 0; k < 4; ++k)
+        count += static_cast<int32_t>(!(t < x[from + k]));
+    if (count == 4)
+        count = 0;
+#endif
+    return count ? from + count : 0;
+}
+
 // The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a
 // non-decreasing, NaN-free grid of n >= 2 points, or NaN where it gives no
 // guess: not finite or not above 0 (one repeated point, an infinite end).

@@ -307,11 +307,13 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 // move inputs, or for an input inside the grid).  planned: node lies on
 // the first-child chain of a planned tree, all of whose grids were found
 // sorted (and the chain's records renewed) when it was found uniform, so
-// that the record's order bit need not be read.
+// that the record's order bit need not be read.  near_cells: the remembered
+// cell's neighbours are tried with it (BracketNearCell), not the cell
+// alone (CellHolds).
 [[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
                                               const Evaluation &e, int32_t level,
                                               NodeFacts &facts, bool splines, bool maps = true,
-                                              bool planned = false)
+                                              bool planned = false, bool near_cells = false)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
@@ -328,9 +330,11 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
         // guess comes only from a record made for this many points, whose
         // table then covers every guess.
         const double scale = facts.num_points == n ? facts.cell_scale : kNaN;
-        p.i = CellHolds(t, x, n, facts.cell_hint)
-                  ? facts.cell_hint
-                  : BracketGuessed(t, x, n, scale, GuessTable(node, e.count));
+        const int32_t hint = facts.cell_hint;
+        const int32_t near = near_cells ? BracketNearCell(t, x, n, hint)
+                             : CellHolds(t, x, n, hint) ? hint
+                                                        : 0;
+        p.i = near ? near : BracketGuessed(t, x, n, scale, GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }
@@ -529,7 +533,11 @@ uint32_t LeanEntryOf(int32_t levels, uint32_t route)
 
 // PlacePlan for a lean call, its R + 1 placements written out one after
 // the other so that they stay in registers (the compiler leaves the loop
-// of more than one rolled, the placements then in a frame).
+// of more than one rolled, the placements then in a frame).  A call of one
+// level tries the cells around the remembered one: its one placement is
+// most of the call, and a walk of about a cell per call stays inside them.
+// Deeper calls try the remembered cell alone: where it mostly holds, the
+// window's extra work would only repeat at every level.
 template <int R, LeanMode M, bool Maps, int... J>
 [[gnu::always_inline]] inline bool PlaceLean(TableNode *node, const Evaluation &e,
                                              Placement *plan, int32_t level,
@@ -538,7 +546,7 @@ template <int R, LeanMode M, bool Maps, int... J>
     bool inside = true;
     TableNode *chain = node;
     ((PlaceInput(plan[J], chain, e, level + J, FactsRecord(chain, e.count),
-                 J < R ? M == LeanMode::Deep : M != LeanMode::Linear, Maps, true),
+                 J < R ? M == LeanMode::Deep : M != LeanMode::Linear, Maps, true, R == 0),
       inside &= plan[J].inside, chain = chain->children),
      ...);
     return inside;
