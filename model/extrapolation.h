@@ -53,11 +53,17 @@ struct MappedInput {
 // Maps t by a kind that moves inputs (Periodic, HalfPeriod, Even, Odd).
 MappedInput MapMovedInput(double t, const double *x, int32_t n, int32_t kind);
 
+// The kinds that move inputs: Periodic, HalfPeriod, Even, Odd.
+inline bool MovesInputs(int32_t kind)
+{
+    return kind == Periodic || kind == HalfPeriod || kind == Even || kind == Odd;
+}
+
 // Maps t by kind on the grid x of n points.  Linear, Constant and every
 // other code leave it as it is, without a call.
 inline MappedInput MapInput(double t, const double *x, int32_t n, int32_t kind)
 {
-    if (kind == Periodic || kind == HalfPeriod || kind == Even || kind == Odd)
+    if (MovesInputs(kind))
         return MapMovedInput(t, x, n, kind);
     return {t, false, false};
 }

@@ -192,6 +192,41 @@ inline bool CellHolds(double t, const double *x, int32_t n, int32_t hint)
 #endif
 }
 
+// The bracket of t where it is `hint` or a neighbouring cell, else 0: the
+// three cells that the four points x[from .. from + 3] bound, from =
+// hint - 2, where 0 <= from <= n - 4 (else 0: the cells at the grid's ends
+// have no window).
+// Exact on a non-decreasing grid: the points not above t then come first,
+// and the bracket is from plus their count where that is 1, 2 or 3 (NaN
+// and t beyond the four points count 0 or 4).  A walk that steps about a
+// cell at a time leaves the remembered cell as often as not, which makes
+// CellHolds's branch a coin toss for the predictor; it seldom leaves the
+// three.
+[[gnu::always_inline]] inline int32_t BracketNearCell(double t, const double *x, int32_t n,
+                                                      int32_t hint)
+{
+    const int32_t from = hint - 2;
+    if (!(from >= 0 && from <= n - 4))
+        return 0;
+#if defined(__SSE2__)
+    // Bit k of the mask: !(t < x[from + k]), the ordered comparisons of
+    // the scalar operators.  Only the masks 1, 3 and 7 count 1 to 3
+    // leading points.
+    static constexpr int8_t kCount[16] = {0, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0};
+    const __m128d tv = _mm_set1_pd(t);
+    const int first_pair = _mm_movemask_pd(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from)));
+    const int second_pair = _mm_movemask_pd(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from + 2)));
+    const int32_t count = kCount[first_pair | second_pair << 2];
+#else
+    int32_t count = 0;
+    for (int32_t k = 0; k < 4; ++k)
+        count += static_cast<int32_t>(!(t < x[from + k]));
+    if (count == 4)
+        count = 0;
+#endif
+    return count ? from + count : 0;
+}
+
 // The spacing scale GuessCell takes, (n - 1) / (x[n-1] - x[0]) of a
 // non-decreasing, NaN-free grid of n >= 2 points, or NaN where it gives no
 // guess: not finite or not above 0 (one repeated point, an infinite end).
@@ -229,30 +264,75 @@ void FillGuessTable(const double *x, int32_t n, double scale, int32_t *first);
 // Stretches of at most this many points the guessed search counts.
 constexpr int32_t kCountedStretch = 4;
 
+// BracketIndexSorted for an input whose bracket lies in [begin, end],
+// 0 <= begin <= end <= n.  The bracket is `from` <= begin plus the points
+// from there on that do not stop t, which on a sorted grid come first;
+// where it lies within kCountedStretch points of `from` they are counted
+// without a branch whose way depends on t (a point at or past the bracket
+// stops t, so those past it add nothing).  `from` is begin, or near the
+// grid's end the last kCountedStretch points' first.  A longer stretch is
+// bisected.
+[[gnu::always_inline]] inline int32_t BracketInStretch(double t, const double *x, int32_t n,
+                                                       int32_t begin, int32_t end)
+{
+    const int32_t from = begin < n - kCountedStretch ? begin : n - kCountedStretch;
+    if (from >= 0 && end - from <= kCountedStretch) {
+#if defined(__SSE2__)
+        static_assert(kCountedStretch == 4, "two pairs of points are counted");
+        // Each lane of a not-less comparison is all ones (-1 as an
+        // integer) where !(t < x[k]): the sum of the four lanes is minus
+        // the count.
+        const __m128d tv = _mm_set1_pd(t);
+        const __m128i first_pair =
+            _mm_castpd_si128(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from)));
+        const __m128i second_pair =
+            _mm_castpd_si128(_mm_cmpnlt_pd(tv, _mm_loadu_pd(x + from + 2)));
+        const __m128i pairs = _mm_add_epi64(first_pair, second_pair);
+        const __m128i sum = _mm_add_epi64(pairs, _mm_unpackhi_epi64(pairs, pairs));
+        return from - _mm_cvtsi128_si32(sum);
+#else
+        int32_t i = from;
+        for (int32_t j = 0; j < kCountedStretch; ++j)
+            i += static_cast<int32_t>(!(t < x[from + j]));
+        return i;
+#endif
+    }
+    return Bisect<Stop::Below>(t, x, begin, end);
+}
+
 // BracketIndexSorted from the guess g = GuessCell(t, x, n, scale) and the
-// grid's guess table: bisection of the cells the table leaves for g, on a
-// grid spaced within a few times its mean one or two; the whole grid when
-// g is 0.  Always inlined: it runs at every placement that misses the
-// remembered cell.
+// grid's guess table: the cells the table leaves for g (BracketInStretch),
+// few on a grid spaced within a few times its mean; the whole grid when
+// g is 0.
 [[gnu::always_inline]] inline int32_t BracketFromGuess(double t, const double *x, int32_t n,
                                                        int32_t g, const int32_t *first)
 {
     if (g == 0)
         return FirstStopSorted<Stop::Below>(t, x, 0, n);
-    // The bracket lies in [first[g], first[g + 1]]: it is first[g] plus the
-    // points from there on that do not stop t, which on a sorted grid come
-    // first.  A short stretch, the usual one, is counted over the next
-    // kCountedStretch points, without a branch whose way depends on t: a
-    // point at or past the bracket stops t, so those past the stretch add
-    // nothing.  Near the grid's end, and on a longer stretch, bisection.
-    const int32_t begin = first[g], end = first[g + 1];
-    if (end - begin <= kCountedStretch && begin <= n - kCountedStretch) {
-        int32_t i = begin;
-        for (int32_t j = 0; j < kCountedStretch; ++j)
-            i += static_cast<int32_t>(!(t < x[begin + j]));
-        return i;
-    }
-    return Bisect<Stop::Below>(t, x, begin, end);
+    return BracketInStretch(t, x, n, first[g], first[g + 1]);
+}
+
+// BracketFromGuess with the guess GuessCell(t, x, n, scale) made here, its
+// test folded into the branch to the whole grid's search.  Always inlined:
+// it runs at every placement that misses the remembered cell.
+[[gnu::always_inline]] inline int32_t BracketGuessed(double t, const double *x, int32_t n,
+                                                     double scale, const int32_t *first)
+{
+    const double q = (t - x[0]) * scale;
+#if defined(__SSE2__)
+    // For q > 0, q < n - 1 exactly when its truncation is below n - 1;
+    // the truncation of a q beyond int32 (or infinite) is INT32_MIN, far
+    // above n - 1 unsigned.
+    const int32_t whole = _mm_cvttsd_si32(_mm_set_sd(q));
+    if (!(q > 0) || static_cast<uint32_t>(whole) >= static_cast<uint32_t>(n - 1))
+        return FirstStopSorted<Stop::Below>(t, x, 0, n);
+#else
+    if (!(q > 0 && q < n - 1))
+        return FirstStopSorted<Stop::Below>(t, x, 0, n);
+    const int32_t whole = static_cast<int32_t>(q);
+#endif
+    const int32_t g = whole + 1;
+    return BracketInStretch(t, x, n, first[g], first[g + 1]);
 }
 
 // t matches a grid point when it lies closer than the machine epsilon

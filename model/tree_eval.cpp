@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "model/eval_facts.h"
 #include "model/extrapolation.h"
@@ -301,29 +302,39 @@ bool EvalInside(TableNode *node, const Evaluation &e, double *out,
 // cost a third of it.
 // splines says whether the node splines along its axis (a leaf under
 // LastSpline or DeepSpline, an interior node under DeepSpline): it then
-// takes EvalSpline's segment from the same search.
+// takes EvalSpline's segment from the same search.  maps false: the input
+// is placed as it is, the mapping skipped (exact where the kind does not
+// move inputs, or for an input inside the grid).  planned: node lies on
+// the first-child chain of a planned tree, all of whose grids were found
+// sorted (and the chain's records renewed) when it was found uniform, so
+// that the record's order bit need not be read.  near_cells: the remembered
+// cell's neighbours are tried with it (BracketNearCell), not the cell
+// alone (CellHolds).
 [[gnu::always_inline]] inline void PlaceInput(Placement &p, const TableNode *node,
                                               const Evaluation &e, int32_t level,
-                                              NodeFacts &facts, bool splines)
+                                              NodeFacts &facts, bool splines, bool maps = true,
+                                              bool planned = false, bool near_cells = false)
 {
     const int32_t n = node->num_points;
     const double *x = node->grid;
-    p.mapped = MapInput(e.in[level], x, n, e.kinds[level]);
+    p.mapped = maps ? MapInput(e.in[level], x, n, e.kinds[level])
+                    : MappedInput{e.in[level], false, false};
     p.segment = -1;
     p.x = x;
     p.kind = e.kinds[level];
     const double t = p.mapped.t;
-    if (!(facts.bits & kGridSorted)) {
+    if (!planned && !(facts.bits & kGridSorted)) {
         p.i = splines ? BracketWithSegment(t, x, n, &p.segment) : BracketIndex(t, x, n);
     } else {
         // A planned call reads the chain's records without their tags: a
         // guess comes only from a record made for this many points, whose
         // table then covers every guess.
         const double scale = facts.num_points == n ? facts.cell_scale : kNaN;
-        p.i = CellHolds(t, x, n, facts.cell_hint)
-                  ? facts.cell_hint
-                  : BracketFromGuess(t, x, n, GuessCell(t, x, n, scale),
-                                     GuessTable(node, e.count));
+        const int32_t hint = facts.cell_hint;
+        const int32_t near = near_cells ? BracketNearCell(t, x, n, hint)
+                             : CellHolds(t, x, n, hint) ? hint
+                                                        : 0;
+        p.i = near ? near : BracketGuessed(t, x, n, scale, GuessTable(node, e.count));
         if (splines && p.i > 0 && p.i < n)
             p.segment = SegmentOfBracketSorted(t, x, p.i);
     }
@@ -472,13 +483,15 @@ template <int R>
 
 // How a call evaluates, from its interpolation type.  A planned call keeps
 // them in the root's facts (NodeFacts::route), with kRouteLean when it may
-// take the lean path.
+// take the lean path, and then from bit kRouteEntryShift on the lean
+// entry of a Tarsolin_Evaluate call (LeanEntryOf).
 enum RouteBit : uint32_t {
     kRouteLookup = 1u,
     kRouteDeep = 2u,
     kRouteSplineLeaves = 4u,
     kRouteLean = 8u,
 };
+constexpr int kRouteEntryShift = 8;
 
 uint32_t RouteOfType(int32_t type)
 {
@@ -493,20 +506,49 @@ LeanMode LeanModeOf(uint32_t route)
                                           : LeanMode::Linear;
 }
 
+// The lean entry of a lean route of `levels` levels below the root: 1 +
+// the index of its EvalModelLean in kModelLean (never 0).
+uint32_t LeanEntryOf(int32_t levels, uint32_t route)
+{
+    return 1u + static_cast<uint32_t>(levels) * 3u + static_cast<uint32_t>(LeanModeOf(route));
+}
+
 // Places every depth of a planned tree of `levels` levels below node into
 // plan[0..levels]; true when the input lies inside the grid at each.
-// deep and spline_leaves: the type's, as in Evaluation.
+// deep and spline_leaves: the type's, as in Evaluation; maps as in
+// PlaceInput, for every level.
 [[gnu::always_inline]] inline bool PlacePlan(TableNode *node, const Evaluation &e, Placement *plan,
                                              int32_t level, int32_t levels, bool deep,
-                                             bool spline_leaves)
+                                             bool spline_leaves, bool maps = true)
 {
     bool inside = true;
     TableNode *chain = node;
     for (int32_t j = 0; j <= levels; ++j, chain = chain->children) {
         PlaceInput(plan[j], chain, e, level + j, FactsRecord(chain, e.count),
-                   j < levels ? deep : spline_leaves);
+                   j < levels ? deep : spline_leaves, maps, true);
         inside &= plan[j].inside;
     }
+    return inside;
+}
+
+// PlacePlan for a lean call, its R + 1 placements written out one after
+// the other so that they stay in registers (the compiler leaves the loop
+// of more than one rolled, the placements then in a frame).  A call of one
+// level tries the cells around the remembered one: its one placement is
+// most of the call, and a walk of about a cell per call stays inside them.
+// Deeper calls try the remembered cell alone: where it mostly holds, the
+// window's extra work would only repeat at every level.
+template <int R, LeanMode M, bool Maps, int... J>
+[[gnu::always_inline]] inline bool PlaceLean(TableNode *node, const Evaluation &e,
+                                             Placement *plan, int32_t level,
+                                             std::integer_sequence<int, J...>)
+{
+    bool inside = true;
+    TableNode *chain = node;
+    ((PlaceInput(plan[J], chain, e, level + J, FactsRecord(chain, e.count),
+                 J < R ? M == LeanMode::Deep : M != LeanMode::Linear, Maps, true, R == 0),
+      inside &= plan[J].inside, chain = chain->children),
+     ...);
     return inside;
 }
 
@@ -516,13 +558,14 @@ LeanMode LeanModeOf(uint32_t route)
 // false, and plan is left to the planned walk.  The placements are kept
 // apart from plan, which escapes to that walk, so that they too can stay
 // in registers; placing again gives the same placements (a remembered
-// cell changes only how fast the bracket is found).
-template <int R, LeanMode M>
+// cell changes only how fast the bracket is found).  Maps false: the
+// inputs are placed unmapped (PlaceInput), and none negates.
+template <int R, LeanMode M, bool Maps = true>
 [[gnu::always_inline]] inline bool EvalLeanCall(TableNode *node, const Evaluation &e,
                                                 double *out, int32_t level)
 {
     Placement plan[R + 1];
-    if (!PlacePlan(node, e, plan, level, R, M == LeanMode::Deep, M != LeanMode::Linear))
+    if (!PlaceLean<R, M, Maps>(node, e, plan, level, std::make_integer_sequence<int, R + 1>()))
         return false;
     // What every node of a depth shares: the spline point of a splining
     // depth, the interpolation fraction of an interior linear one.
@@ -539,7 +582,7 @@ template <int R, LeanMode M>
     bool signs = false;
     for (int j = 0; j <= R; ++j)
         signs |= plan[j].mapped.negate_slope | plan[j].mapped.negate_value;
-    if (signs)
+    if (Maps && signs)
         WriteLean(EvalLean<R, true>(node, plan, M), e, out, level);
     else
         WriteLean(EvalLean<R, false>(node, plan, M), e, out, level);
@@ -631,9 +674,42 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
     }
     const bool lean = e.count == 1 && levels <= kLeanLevels && !e.lookup;
     root->route_type = type;
-    root->route = route | (lean ? kRouteLean : 0u);
+    root->route = route;
+    if (lean)
+        root->route |= kRouteLean | LeanEntryOf(levels, route) << kRouteEntryShift;
     root->bits |= kRouted;
     return root;
+}
+
+// A call the lean path did not finish: without a route (every check, the
+// route recorded for a plannable tree), or with one that is not lean or
+// whose input left the grid at some level (the planned walk).  flags: the
+// call's range flags, null to skip them.
+[[gnu::noinline]] void EvalUnlean(TableNode *node, const NodeFacts *facts, int32_t levels,
+                                  int32_t count, double *out, const double *in,
+                                  double **derivs, int32_t level, const int32_t *kinds,
+                                  int32_t type, int32_t *flags)
+{
+    Evaluation e;
+    e.count = count;
+    e.in = in;
+    e.derivs = derivs;
+    e.kinds = kinds;
+    e.flags = flags;
+    e.plan = nullptr;
+    e.plan_level = level;
+    const uint32_t route = facts ? facts->route : RouteOfType(type);
+    e.lookup = route & kRouteLookup;
+    e.deep = route & kRouteDeep;
+    e.spline_leaves = route & kRouteSplineLeaves;
+    // A call that finds the route first takes the planned walk: the lean
+    // path gives the same results.
+    if (!facts && !EvalChecked(node, e, out, level, levels, type, route))
+        return;
+    Placement plan[kMaxPlanLevels];
+    PlacePlan(node, e, plan, level, levels, e.deep, e.spline_leaves);
+    e.plan = plan;
+    EvalNode(node, e, out, {level, levels});
 }
 
 // One call on node, whose first-child chain of `levels` nodes ends at
@@ -643,38 +719,26 @@ NodeFacts *Planned(TableNode *node, int32_t count, int32_t levels, bool deep, bo
 // root's tag holds, since whatever changes the tree releases the caches on
 // its path, the root's and its facts with them.
 // range_flags() gives the call's range flags (null: skipped); it is asked
-// only where a path may set them, not on the lean path.
+// only where a path may set them, not on the lean path.  The lean path is
+// inlined here and everything else is a call of its own, so that the lean
+// path's frame holds only what it uses.
 template <class RangeFlagsOf>
 [[gnu::always_inline]] inline void EvalTree(TableNode *node, const TableNode *leaf, int32_t levels,
                                             int32_t count, double *out, const double *in,
                                             double **derivs, int32_t level, const int32_t *kinds,
                                             int32_t type, const RangeFlagsOf &range_flags)
 {
-    Evaluation e;
-    e.count = count;
-    e.in = in;
-    e.derivs = derivs;
-    e.kinds = kinds;
-    e.flags = nullptr;
-    e.plan = nullptr;
-    e.plan_level = level;
     const NodeFacts *facts = RouteFor(node, leaf, count, levels, type);
-    if (facts && (facts->route & kRouteLean) &&
-        EvalLeanTree(node, e, out, level, levels, LeanModeOf(facts->route)))
-        return;
-    const uint32_t route = facts ? facts->route : RouteOfType(type);
-    e.lookup = route & kRouteLookup;
-    e.deep = route & kRouteDeep;
-    e.spline_leaves = route & kRouteSplineLeaves;
-    e.flags = range_flags();
-    // A call that finds the route first takes the planned walk: the lean
-    // path gives the same results.
-    if (!facts && !EvalChecked(node, e, out, level, levels, type, route))
-        return;
-    Placement plan[kMaxPlanLevels];
-    PlacePlan(node, e, plan, level, levels, e.deep, e.spline_leaves);
-    e.plan = plan;
-    EvalNode(node, e, out, {level, levels});
+    if (facts && (facts->route & kRouteLean)) {
+        Evaluation e;
+        e.count = count;
+        e.in = in;
+        e.derivs = derivs;
+        e.kinds = kinds;
+        if (EvalLeanTree(node, e, out, level, levels, LeanModeOf(facts->route)))
+            return;
+    }
+    EvalUnlean(node, facts, levels, count, out, in, derivs, level, kinds, type, range_flags());
 }
 
 } // namespace
@@ -698,6 +762,71 @@ int32_t TreeEval(TableNode *node, int32_t count, double *out, const double *in,
     return 0;
 }
 
+namespace {
+
+// A Tarsolin_Evaluate call the lean path did not finish, on a loaded model
+// (LoadedChainEnd) whose route, if any, is facts.  A call of its own, so
+// that EvaluateModel and the lean entries below keep nothing across it.
+// Returns EvaluateModel's result.
+[[gnu::noinline]] int32_t EvalModelUnlean(TableModel *model, const NodeFacts *facts)
+{
+    const int32_t count = model->num_deps;
+    for (int32_t d = 0; d < count; ++d) {
+        if (!model->derivs[d])
+            return 1;
+    }
+    EvalUnlean(&model->root, facts, model->num_inds - 1, count, model->outputs, model->inputs,
+               model->derivs, 0, model->extrap_kind, model->interPolType, RangeFlags(model));
+    return 1;
+}
+
+// The lean path of a Tarsolin_Evaluate call on a tree of R levels below
+// the root, one function per depth and mode.  It is reached by a jump from
+// EvaluateModel and makes no call but its last (a jump too), so it saves
+// no registers but those its own lean tree needs.
+// Maps false, the entry EvaluateModel takes: the inputs are placed as
+// they are.  Every kind leaves an input inside the grid where it is
+// (extrapolation.h), so where each lies inside its grid that is the
+// placement mapping gives.  Where some input lies outside and some level's
+// kind moves inputs, the entry that maps (Maps true) takes the call over;
+// where an input lies outside after mapping, or no kind moves, the planned
+// walk does.  Returns EvaluateModel's result.
+template <int R, LeanMode M, bool Maps>
+[[gnu::noinline]] int32_t EvalModelLean(TableModel *model)
+{
+    const int32_t *kinds = model->extrap_kind;
+    Evaluation e;
+    e.count = 1;
+    e.in = model->inputs;
+    e.derivs = model->derivs;
+    e.kinds = kinds;
+    if (EvalLeanCall<R, M, Maps>(&model->root, e, model->outputs, 0))
+        return 1;
+    if constexpr (!Maps) {
+        for (int j = 0; j <= R; ++j) {
+            if (MovesInputs(kinds[j]))
+                return EvalModelLean<R, M, true>(model);
+        }
+    }
+    // The route's record, found again rather than kept across the call.
+    return EvalModelUnlean(model, &FactsRecord(&model->root, 1));
+}
+
+using ModelLeanEntry = int32_t (*)(TableModel *);
+
+// EvalModelLean by levels below the root and lean mode (levels * 3 +
+// mode, LeanEntryOf), the entries that place unmapped.
+constexpr ModelLeanEntry kModelLean[(kLeanLevels + 1) * 3] = {
+    EvalModelLean<0, LeanMode::Linear, false>, EvalModelLean<0, LeanMode::SplineLeaves, false>,
+    EvalModelLean<0, LeanMode::Deep, false>,   EvalModelLean<1, LeanMode::Linear, false>,
+    EvalModelLean<1, LeanMode::SplineLeaves, false>, EvalModelLean<1, LeanMode::Deep, false>,
+    EvalModelLean<2, LeanMode::Linear, false>, EvalModelLean<2, LeanMode::SplineLeaves, false>,
+    EvalModelLean<2, LeanMode::Deep, false>,   EvalModelLean<3, LeanMode::Linear, false>,
+    EvalModelLean<3, LeanMode::SplineLeaves, false>, EvalModelLean<3, LeanMode::Deep, false>,
+};
+
+} // namespace
+
 int32_t EvaluateModel(ModelHandle *handle)
 {
     if (!handle || !handle->model)
@@ -706,13 +835,16 @@ int32_t EvaluateModel(ModelHandle *handle)
     const TableNode *leaf = LoadedChainEnd(model);
     if (!leaf)
         return 1;
-    const int32_t count = model->num_deps;
-    for (int32_t d = 0; d < count; ++d) {
-        if (!model->derivs[d])
+    const int32_t levels = model->num_inds - 1;
+    const NodeFacts *facts =
+        RouteFor(&model->root, leaf, model->num_deps, levels, model->interPolType);
+    // A lean route was recorded for one dependent and these levels (the
+    // call's count and levels): one derivative row to check.
+    const uint32_t lean = facts ? facts->route >> kRouteEntryShift : 0u;
+    if (lean) {
+        if (!model->derivs[0])
             return 1;
+        return kModelLean[lean - 1](model);
     }
-    EvalTree(&model->root, leaf, model->num_inds - 1, count, model->outputs, model->inputs,
-             model->derivs, 0, model->extrap_kind, model->interPolType,
-             [model] { return RangeFlags(model); });
-    return 1;
+    return EvalModelUnlean(model, facts);
 }

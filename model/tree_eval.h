@@ -46,9 +46,10 @@
  * flag is the one the plain walk above gives (NaN as a class); only the
  * caches' contents and the cost differ.
  *   - On a grid that is non-decreasing and free of NaN (eval_facts.h) the
- *     bracket comes from the last cell, or from the few cells that the
- *     grid's guess table leaves for a guess from the mean spacing, instead
- *     of the scan; other grids are scanned.
+ *     bracket comes from the last cell (on the lean path of one level, from
+ *     it and its two neighbours), or from the few cells that the grid's
+ *     guess table leaves for a guess from the mean spacing, instead of the
+ *     scan; other grids are scanned.
  *   - A uniform tree (every node evaluable with its caches, all grids
  *     sorted, all nodes of a depth on one grid) is placed once per depth
  *     per call, and its nodes are not checked one by one.
@@ -63,7 +64,11 @@
  *     that its bracketed segment's control values read, and builds only
  *     that segment's coefficients.
  *   - There, with one dependent, at most four levels and the input inside
- *     the grid at every level, values and slopes stay in registers.
+ *     the grid at every level, values and slopes stay in registers.  A
+ *     Tarsolin_Evaluate call jumps to a function of its own for the
+ *     route's depth and lean mode (recorded with the route), which places
+ *     the inputs unmapped: every kind leaves an input inside the grid where
+ *     it is, and an input outside goes on to the mapping and the plan.
  */
 #ifndef TARSOLIN_TREE_EVAL_H
 #define TARSOLIN_TREE_EVAL_H

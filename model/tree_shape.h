@@ -69,8 +69,9 @@ inline bool Evaluable(const TableNode *node, int32_t count, int32_t levels)
 // evaluation asks it.
 inline const TableNode *LoadedChainEnd(const TableModel *model)
 {
-    if (model->num_inds < 1 || model->num_deps < 1 || !model->inputs ||
-        !model->outputs || !model->derivs || !model->extrap_kind)
+    // num_inds >= 1 follows from levels + 1 == num_inds.
+    if (model->num_deps < 1 || !model->inputs || !model->outputs || !model->derivs ||
+        !model->extrap_kind)
         return nullptr;
     int32_t levels;
     const TableNode *last = ChainEnd(&model->root, &levels);

@@ -1,7 +1,9 @@
 // Differential test: TreeEval (bisection, per-depth plans, deep-spline
-// windows) against the plain reference path of reference_eval.h, on seeded
-// random tables, settings and inputs.  Every output, every derivative
-// entry and every range flag must be identical, NaN compared as a class.
+// windows) and, at the root, EvaluateModel (the lean entries of
+// Tarsolin_Evaluate) against the plain reference path of reference_eval.h,
+// on seeded random tables, settings and inputs.  Every output, every
+// derivative entry and every range flag must be identical, NaN compared
+// as a class.
 // A failure prints the seed, the table and the input, in hex floats.
 #include <gtest/gtest.h>
 
@@ -206,12 +208,38 @@ std::string Hex(const std::vector<double> &v)
 }
 
 // One evaluation of node (at `level`, num_inds columns) by both paths,
-// from the same preset derivative matrix and flags.
+// from the same preset derivative matrix and flags; at the root of model,
+// also as Tarsolin_Evaluate makes it.
 struct Runner {
     int32_t count = 0, num_inds = 0;
     std::vector<int32_t> kinds;
     int32_t type = NoSpline;
     std::vector<int32_t> flags_fast, flags_ref;
+    TableModel *model = nullptr; // linked, its kinds those above
+
+    // EvaluateModel on the model's own arrays, its workspace's flags
+    // preset from flags.
+    Outcome RunModel(const std::vector<double> &in, const std::vector<int32_t> &flags)
+    {
+        TableModel &m = *model;
+        for (int32_t i = 0; i < num_inds; ++i)
+            m.inputs[i] = in[i];
+        m.interPolType = type;
+        int32_t *range_flags = m.workspace->range_flags;
+        std::copy(flags.begin(), flags.end(), range_flags);
+        for (int32_t d = 0; d < count; ++d) {
+            m.outputs[d] = 777.0;
+            std::fill(m.derivs[d], m.derivs[d] + num_inds, 12345.0);
+        }
+        ModelHandle h{&m, m.inputs, m.outputs, m.derivs};
+        EvaluateModel(&h);
+        Outcome o;
+        o.out.assign(m.outputs, m.outputs + count);
+        for (int32_t d = 0; d < count; ++d)
+            o.derivs.insert(o.derivs.end(), m.derivs[d], m.derivs[d] + num_inds);
+        o.flags.assign(range_flags, range_flags + num_inds);
+        return o;
+    }
 
     Outcome Run(TableNode *node, int32_t level, const std::vector<double> &in, bool fast,
                 std::vector<int32_t> &flags)
@@ -238,15 +266,20 @@ struct Runner {
     bool Check(TableNode *node, int32_t level, const std::vector<double> &in,
                const std::string &context)
     {
+        const std::vector<int32_t> flags_before = flags_ref;
         const Outcome fast = Run(node, level, in, true, flags_fast);
         const Outcome ref = Run(node, level, in, false, flags_ref);
-        if (Same(fast, ref))
+        const bool at_root = model && node == &model->root;
+        const Outcome whole = at_root ? RunModel(in, flags_before) : ref;
+        if (Same(fast, ref) && Same(whole, ref))
             return true;
+        const Outcome &bad = Same(fast, ref) ? whole : fast;
         ADD_FAILURE() << context << "\n type " << type << " level " << level
-                      << "\n input " << Hex(in) << "\n out  fast " << Hex(fast.out)
-                      << "\n      ref  " << Hex(ref.out) << "\n derivs fast " << Hex(fast.derivs)
+                      << (&bad == &fast ? " TreeEval" : " EvaluateModel") << "\n input "
+                      << Hex(in) << "\n out  fast " << Hex(bad.out) << "\n      ref  "
+                      << Hex(ref.out) << "\n derivs fast " << Hex(bad.derivs)
                       << "\n        ref  " << Hex(ref.derivs) << "\n flags fast "
-                      << fast.flags[level] << " ref " << ref.flags[level];
+                      << bad.flags[level] << " ref " << ref.flags[level];
         return false;
     }
 };
@@ -401,6 +434,8 @@ TEST(Differential, FastPathsMatchThePlainPath)
         run.kinds.assign(m->num_inds, Linear);
         run.flags_fast.assign(m->num_inds, 0);
         run.flags_ref.assign(m->num_inds, 0);
+        ASSERT_TRUE(MakeWorkspace(m)) << "seed " << seed;
+        run.model = m;
         bool ok = true;
         for (int round = 0; round < 12 && ok; ++round) {
             // Settings switched between rounds, the tree's caches kept.

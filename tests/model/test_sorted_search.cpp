@@ -1,6 +1,7 @@
 // The searches for non-decreasing, NaN-free grids against the plain scan:
 // every grid point, its neighbouring doubles, midpoints, the ends beyond,
-// NaN and the infinities, with the spacing guess and its table.
+// NaN and the infinities, with the spacing guess and its table and the
+// remembered cell and its window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,6 +69,8 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
                                        table.data()),
                       want)
                 << "t " << t << " n " << n;
+            ASSERT_EQ(BracketGuessed(t, x.data(), n, scale, table.data()), want)
+                << "t " << t << " n " << n;
             if (want > 0 && want < n) {
                 ASSERT_EQ(SegmentOfBracketSorted(t, x.data(), want), SplineSegment(t, x.data(), n))
                     << "t " << t;
@@ -80,6 +83,11 @@ TEST(SortedSearch, EveryStartGivesTheScansBracketAndSegment)
                 if (CellHolds(t, x.data(), n, h)) {
                     ASSERT_EQ(h, want) << "t " << t << " hint " << h;
                 }
+                // The window around h: the bracket where it is h or a
+                // neighbour and the window lies inside the grid, else none.
+                const bool near = h >= 2 && h <= n - 2 && want >= h - 1 && want <= h + 1;
+                ASSERT_EQ(BracketNearCell(t, x.data(), n, h), near ? want : 0)
+                    << "t " << t << " hint " << h << " n " << n;
             }
         }
     }
