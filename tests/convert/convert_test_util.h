@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
+
 // A fresh directory, removed with everything in it at the end.
 class TempDir {
 public:
@@ -57,20 +59,13 @@ inline std::string ReadFile(const std::string &path)
     FILE *f = fopen(path.c_str(), "rb");
     if (!f)
         return "<missing>";
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
     fclose(f);
-    return text;
+    return support::ReadAll(path);
 }
 
 inline void WriteFile(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    support::WriteAll(path, text);
 }
 
 // While alive, no file of this process may grow beyond bytes: writes past
